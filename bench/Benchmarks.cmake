@@ -1,0 +1,1 @@
+# One hollvane_add_benchmark line per benchmark binary.

@@ -1,0 +1,31 @@
+# JUCE configuration shared by every target that compiles JUCE modules: the
+# plug-in's shared code and the test host, which is a second JUCE compile
+# (with VST3 hosting on).
+
+pkg_check_modules(HOLLVANE_CODECS REQUIRED IMPORTED_TARGET
+    flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+pkg_check_modules(HOLLVANE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+
+function(hollvane_configure_juce target)
+    # PUBLIC so that whatever links the target sees JUCE headers configured
+    # exactly as the compiled modules were.
+    target_compile_definitions(${target} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        # Debian strips JUCE's bundled codecs; the system libraries stand in.
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        # JUCE's own FFT is scalar on Linux; FFTW backs dsp::FFT everywhere.
+        JUCE_DSP_USE_STATIC_FFTW=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+    target_link_libraries(${target} PUBLIC
+        PkgConfig::HOLLVANE_CODECS
+        PkgConfig::HOLLVANE_FFTW)
+endfunction()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace hollvane
+{
+
+/** Order of a slot's six convolution IRs. */
+enum class IrVariant
+{
+    Aligned,
+    Neutral,
+    BodyMinus,
+    BodyPlus,
+    SoulMinus,
+    SoulPlus
+};
+
+inline constexpr int numIrVariants = 6;
+
+constexpr int variantIndex (IrVariant v) noexcept { return static_cast<int> (v); }
+
+/** One IR slot: the raw IR with what the editor shows of it, and what the
+    audio thread plays (engines, loudness gain, Gram matrix and flags). */
+struct ConvolverBank
+{
+    juce::AudioBuffer<float> rawImpulse;
+    double impulseSampleRate = 44100.0;
+    juce::String filePath;
+    std::vector<float> waveform;
+
+    std::array<juce::dsp::Convolution, numIrVariants> variantConvolvers;
+
+    std::atomic<float> gainTarget { 1.0f };
+    std::atomic<float> gainSmoothed { 1.0f };
+    bool absoluteLevel = false;
+    std::array<double, numIrVariants * numIrVariants> gramMatrix {};
+    std::atomic<bool> alignedToA { false };
+    std::atomic<bool> ready { false };
+
+    void prepareEngines (const juce::dsp::ProcessSpec& spec);
+};
+
+/** The current block convolved with each of a slot's variant engines. */
+struct SlotWorkBuffers
+{
+    std::array<juce::AudioBuffer<float>, numIrVariants> buffers;
+
+    juce::AudioBuffer<float>& operator[] (IrVariant v) noexcept { return buffers[(size_t) variantIndex (v)]; }
+};
+
+/** Sizes every buffer without keeping its contents; memory already large
+    enough is reused, so this does not allocate on the audio thread. */
+void sizeWorkBuffers (SlotWorkBuffers& work, int numChannels, int numSamples);
+
+/** The A/B blend as the engine uses it: clamped to 0..1, with both ends
+    snapped so that a nearly-full blend plays one slot alone. */
+float snapBlend (float x) noexcept;
+
+} // namespace hollvane

@@ -1,0 +1,188 @@
+#include "engine/Processor.h"
+
+#include "engine/IrFolders.h"
+#include "engine/Parameters.h"
+
+using namespace hollvane;
+
+namespace
+{
+    float dbToGain (float db)
+    {
+        return juce::Decibels::decibelsToGain (db);
+    }
+} // namespace
+
+//==============================================================================
+HollvaneAudioProcessor::HollvaneAudioProcessor()
+    : HollvaneAudioProcessor (commonApplicationDataFolder())
+{
+}
+
+HollvaneAudioProcessor::HollvaneAudioProcessor (const juce::File& commonDataFolder)
+    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "HollvaneState", createParameterLayout()),
+      factoryPackFolder (factoryPackFolderIn (commonDataFolder))
+{
+    formatManager.registerBasicFormats();
+
+    if (factoryPackFolder.isDirectory())
+        lastIrFolders.fill (factoryPackFolder.getFullPathName());
+}
+
+HollvaneAudioProcessor::~HollvaneAudioProcessor()
+{
+    // The wrapper's own message thread may be inside a rebuild right now; wait
+    // for it before the slots go, and make sure no new one starts.
+    cancelPendingUpdate();
+    const juce::ScopedLock rebuilding (rebuildLock);
+}
+
+//==============================================================================
+const juce::String HollvaneAudioProcessor::getName() const { return "Hollvane"; }
+double HollvaneAudioProcessor::getTailLengthSeconds() const { return 0.25; }
+bool HollvaneAudioProcessor::acceptsMidi() const { return false; }
+bool HollvaneAudioProcessor::producesMidi() const { return false; }
+bool HollvaneAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* HollvaneAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int HollvaneAudioProcessor::getNumPrograms() { return 1; }
+int HollvaneAudioProcessor::getCurrentProgram() { return 0; }
+void HollvaneAudioProcessor::setCurrentProgram (int) {}
+const juce::String HollvaneAudioProcessor::getProgramName (int) { return {}; }
+void HollvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void HollvaneAudioProcessor::releaseResources() {}
+
+bool HollvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    return input == output
+        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+float HollvaneAudioProcessor::parameterValue (const char* id) const
+{
+    return parameters.getRawParameterValue (id)->load();
+}
+
+void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+
+    currentSampleRate = sampleRate;
+    currentNumChannels = std::max (1, getTotalNumOutputChannels());
+
+    preparePalmMuteSplit (chainState, sampleRate, currentNumChannels);
+
+    const juce::dsp::ProcessSpec spec { sampleRate,
+                                        (juce::uint32) std::max (1, samplesPerBlock),
+                                        (juce::uint32) currentNumChannels };
+    slotA.prepareEngines (spec);
+    slotB.prepareEngines (spec);
+
+    sizeWorkBuffers (workBuffersA, currentNumChannels, samplesPerBlock);
+    sizeWorkBuffers (workBuffersB, currentNumChannels, samplesPerBlock);
+
+    refineSmoother.reset (sampleRate, 0.02);
+
+    for (auto* smoother : { &bodySmoother, &soulSmoother, &blendSmoother, &levelASmoother, &levelBSmoother,
+                            &tiltASmoother, &tiltBSmoother, &postTiltSmoother })
+        smoother->reset (sampleRate, 0.03);
+
+    outputRamp.reset (sampleRate, 0.006);
+
+    tiltStateA.fill (0.0f);
+    tiltStateB.fill (0.0f);
+    postTiltState.fill (0.0f);
+
+    setSmootherStartingValues();
+
+    bool hasA = false, hasB = false;
+    {
+        const juce::ScopedLock sl (slotLock);
+        hasA = slotA.rawImpulse.getNumSamples() > 0;
+        hasB = slotB.rawImpulse.getNumSamples() > 0;
+    }
+
+    if (hasA)
+        rebuildSlot (0);
+
+    if (hasB)
+        rebuildSlot (1);
+}
+
+void HollvaneAudioProcessor::setSmootherStartingValues()
+{
+    const bool fxBypass = parameterValue (ParamIds::fxBypass) >= 0.5f;
+    const auto tilt = [&] (const char* id) { return fxBypass ? 0.0f : juce::jlimit (-6.0f, 6.0f, parameterValue (id)); };
+    const auto level = [&] (const char* id) { return dbToGain (parameterValue (id)); };
+
+    refineSmoother.setCurrentAndTargetValue (fxBypass ? 0.0f : juce::jlimit (0.0f, 1.0f, parameterValue (ParamIds::refine) * 0.5f));
+    bodySmoother.setCurrentAndTargetValue (juce::jlimit (-1.0f, 1.0f, parameterValue (ParamIds::body)));
+    soulSmoother.setCurrentAndTargetValue (juce::jlimit (-1.0f, 1.0f, parameterValue (ParamIds::harsh)));
+    blendSmoother.setCurrentAndTargetValue (snapBlend (parameterValue (ParamIds::blend)));
+    levelASmoother.setCurrentAndTargetValue (level (ParamIds::levelA));
+    levelBSmoother.setCurrentAndTargetValue (level (ParamIds::levelB));
+    tiltASmoother.setCurrentAndTargetValue (tilt (ParamIds::tiltA));
+    tiltBSmoother.setCurrentAndTargetValue (tilt (ParamIds::tiltB));
+    postTiltSmoother.setCurrentAndTargetValue (tilt (ParamIds::postTilt));
+    outputRamp.setCurrentAndTargetValue (1.0f);
+    outputRampTarget.store (1.0f);
+}
+
+void HollvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    juce::ignoreUnused (buffer);
+}
+
+void HollvaneAudioProcessor::handleAsyncUpdate()
+{
+    if (realignRequested.exchange (false) && slotB.ready.load())
+        rebuildSlot (1);
+}
+
+void HollvaneAudioProcessor::rebuildSlot (int slot)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+    juce::ignoreUnused (slot);
+}
+
+//==============================================================================
+void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    parameters.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new HollvaneAudioProcessor();
+}

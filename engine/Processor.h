@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/ConvolverBank.h"
+#include "engine/FilterChain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The plug-in's audio processor: one per plug-in instance. It owns every
+    piece of engine state; the editor reads and drives it on the message thread. */
+class HollvaneAudioProcessor : public juce::AudioProcessor,
+                               public juce::AsyncUpdater
+{
+public:
+    HollvaneAudioProcessor();
+
+    /** Looks for the factory IR pack below the given machine-wide data folder
+        instead of the system's, so that tests can supply their own. */
+    explicit HollvaneAudioProcessor (const juce::File& commonDataFolder);
+
+    ~HollvaneAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void handleAsyncUpdate() override;
+
+    /** Rebuilds slot A (0) or B (1) from its raw IR. */
+    void rebuildSlot (int slot);
+
+    hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
+
+    /** The factory IR pack folder this instance browses, whether or not it exists. */
+    const juce::File& getFactoryPackFolder() const noexcept { return factoryPackFolder; }
+
+    //==============================================================================
+    // Engine state. The editor reads some of it directly (the meters, the
+    // output-ramp target); tests inspect the rest.
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::CriticalSection slotLock;
+    hollvane::ConvolverBank slotA;
+    hollvane::ConvolverBank slotB;
+    std::atomic<bool> realignRequested { false };
+    std::array<juce::String, 2> lastIrFolders;
+
+    juce::AudioFormatManager formatManager;
+
+    hollvane::SlotWorkBuffers workBuffersA;
+    hollvane::SlotWorkBuffers workBuffersB;
+    juce::AudioBuffer<float> detectorBuffer;
+
+    double currentSampleRate = 44100.0;
+    int currentNumChannels = 2;
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother refineSmoother;
+    Smoother bodySmoother;
+    Smoother soulSmoother;
+    Smoother blendSmoother;
+    Smoother levelASmoother;
+    Smoother levelBSmoother;
+    Smoother tiltASmoother;
+    Smoother tiltBSmoother;
+    Smoother postTiltSmoother;
+    Smoother outputRamp;
+    std::atomic<float> outputRampTarget { 1.0f };
+
+    std::array<float, 2> tiltStateA {};
+    std::array<float, 2> tiltStateB {};
+    std::array<float, 2> postTiltState {};
+
+    hollvane::ChainState chainState;
+
+    juce::CriticalSection profileLock;
+    std::vector<float> postProfile;
+
+private:
+    float parameterValue (const char* id) const;
+    void setSmootherStartingValues();
+
+    const juce::File factoryPackFolder;
+
+    // Serialises every slot load, clear and rebuild, whichever thread runs it:
+    // the message thread, the host's preparing thread, and (on Linux, until an
+    // editor attaches) the VST3 wrapper's own message thread.
+    juce::CriticalSection rebuildLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessor)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** Loading and driving the built Hollvane.vst3 through JUCE's VST3 hosting,
+    as a DAW does. Everything here runs on the test's message thread. */
+namespace hosted
+{
+    juce::File bundle();
+
+    /** The bundle's description, or a failed test assertion. */
+    juce::PluginDescription describe();
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512);
+
+    /** Deterministic noise at about -6 dBFS in every channel. */
+    void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random);
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+    /** The plain parameter named so, as the plug-in lists it. */
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+}

@@ -1,0 +1,171 @@
+#include "host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const char* const parameterNamesInOrder[] = {
+        "Refine", "Body", "Soul", "Unity Gain", "Post Mode", "FX Bypass", "IR Blend", "IR A Level",
+        "IR B Level", "IR A Tilt", "IR B Tilt", "IR Volume Link", "IR Tilt Link", "POST Tilt EQ", "Guitar EQ",
+        "Guitar EQ HP", "Guitar EQ LP", "Guitar EQ 150 Hz", "Guitar EQ 250 Hz", "Guitar EQ 400 Hz",
+        "Guitar EQ 800 Hz", "Guitar EQ 2.2 kHz", "Guitar EQ 4 kHz", "Guitar EQ 6 kHz", "Harsh Control",
+        "Harsh Delta", "Harsh Frequency", "Harsh Reduction", "Harsh Bands", "Harsh HF Compensation",
+        "Palm Mute Control", "Palm Mute Threshold", "Palm Mute Range", "Stereo L/R IR Mode", "Mono Maker", "Width"
+    };
+
+    juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return layout;
+    }
+} // namespace
+
+TEST (HostedPlugin, BundleDescribesAStereoEffectByOndrel)
+{
+    const auto d = hosted::describe();
+    EXPECT_EQ (d.name, "Hollvane");
+    EXPECT_EQ (d.manufacturerName, "Ondrel");
+    EXPECT_EQ (d.version, "1.2.1");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (HostedPlugin, ExposesItsParametersInTableOrderThenTheWrappersBypass)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->getName(), "Hollvane");
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 37);
+
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (params[i]->getName (100), parameterNamesInOrder[i]) << "position " << i;
+
+    EXPECT_EQ (params[36]->getName (100), "Bypass");
+    EXPECT_EQ (plugin->getBypassParameter(), params[36]);
+}
+
+TEST (HostedPlugin, HasNamedStereoBusesAndAcceptsOnlyMatchingMonoOrStereo)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+
+    using Set = juce::AudioChannelSet;
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::create5point1())));
+}
+
+TEST (HostedPlugin, ReportsAQuarterSecondTail)
+{
+    const auto plugin = hosted::load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.25, 1.0e-6);
+    plugin->releaseResources();
+}
+
+TEST (HostedPlugin, StateRestoresEveryParameterInANewInstance)
+{
+    const auto source = hosted::load();
+    ASSERT_NE (source, nullptr);
+
+    const std::pair<const char*, float> changes[] = {
+        { "Refine", 0.8f }, { "IR Blend", 0.25f }, { "Guitar EQ", 1.0f }, { "Guitar EQ LP", 0.3f },
+        { "Harsh Bands", 1.0f }, { "Width", 0.4f }, { "Unity Gain", 1.0f }, { "Palm Mute Threshold", 0.1f },
+    };
+
+    for (const auto& [name, value] : changes)
+        if (auto* p = hosted::findParameter (*source, name))
+            p->setValueNotifyingHost (value);
+
+    juce::MemoryBlock blob;
+    source->getStateInformation (blob);
+    ASSERT_GT (blob.getSize(), 0u);
+
+    const auto restored = hosted::load();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    const auto& before = source->getParameters();
+    const auto& after = restored->getParameters();
+    ASSERT_EQ (before.size(), after.size());
+
+    for (int i = 0; i < 36; ++i)
+        EXPECT_NEAR (after[i]->getValue(), before[i]->getValue(), 1.0e-4f) << before[i]->getName (100);
+
+    EXPECT_NEAR (hosted::findParameter (*restored, "IR Blend")->getValue(), 0.25f, 1.0e-4f);
+    EXPECT_EQ (hosted::findParameter (*restored, "Harsh Bands")->getValue(), 1.0f);
+}
+
+TEST (HostedPlugin, GarbageStateLeavesTheParametersAlone)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> before;
+    for (auto* p : plugin->getParameters())
+        before.push_back (p->getValue());
+
+    juce::Random random (7);
+    juce::MemoryBlock junk (333);
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = (char) random.nextInt (256);
+
+    plugin->setStateInformation (junk.getData(), (int) junk.getSize());
+    plugin->setStateInformation (nullptr, 0);
+
+    for (int i = 0; i < (int) before.size(); ++i)
+        EXPECT_EQ (plugin->getParameters()[i]->getValue(), before[(size_t) i]);
+}
+
+// Blocks go up to the size the host announced. VST3 forbids larger ones, and
+// JUCE 7.0.5's VST3 client copies the host's input into scratch space of the
+// announced size before the plug-in runs, so a larger block would overrun
+// memory inside the wrapper; the processor's own handling of oversized
+// blocks is tested directly in the unit tests.
+TEST (HostedPlugin, BlocksOfAnySizeComeOutFiniteAtCommonRates)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    constexpr int preparedBlock = 1024;
+    const int sizes[] = { 32, 64, 100, 127, 256, 441, 512, 1000, 1024, 1 };
+    juce::Random random (42);
+    juce::MidiBuffer midi;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        plugin->setRateAndBufferSizeDetails (rate, preparedBlock);
+        plugin->prepareToPlay (rate, preparedBlock);
+
+        for (const int size : sizes)
+        {
+            juce::AudioBuffer<float> buffer (2, size);
+
+            for (int repeat = 0; repeat < 4; ++repeat)
+            {
+                hosted::fillWithNoise (buffer, random);
+                plugin->processBlock (buffer, midi);
+                ASSERT_TRUE (hosted::allFinite (buffer)) << rate << " Hz, block of " << size;
+            }
+        }
+
+        plugin->releaseResources();
+    }
+}

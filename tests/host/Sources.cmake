@@ -1,0 +1,3 @@
+set(HOLLVANE_HOST_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/HostedPlugin.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedPluginTests.cpp)

@@ -1,0 +1,133 @@
+#include "engine/Parameters.h"
+#include "engine/Processor.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace hollvane;
+
+namespace
+{
+    class ParametersTest : public testing::Test
+    {
+    protected:
+        juce::RangedAudioParameter& param (const char* id)
+        {
+            auto* p = processor.parameters.getParameter (id);
+            EXPECT_NE (p, nullptr) << id;
+            return *p;
+        }
+
+        TempFolder commonData;
+        HollvaneAudioProcessor processor { commonData.get() };
+    };
+} // namespace
+
+TEST_F (ParametersTest, TreeHoldsTheParametersInCreationOrder)
+{
+    const auto& hosted = processor.getParameters();
+    ASSERT_EQ (hosted.size(), numParameters);
+
+    const char* expectedOrder[] = {
+        "refine", "body", "harsh", "unityGain", "postMode", "fxBypass", "blend", "levelA", "levelB",
+        "tiltA", "tiltB", "levelLink", "tiltLink", "postTilt", "guitarEqOn", "guitarEqHp", "guitarEqLp",
+        "guitarEq150", "guitarEq250", "guitarEqLowMid", "guitarEq800", "guitarEqMid", "guitarEqPresence",
+        "guitarEq6k", "harshOn", "harshDelta", "harshFrequency", "harshReduction", "harshOctaves",
+        "harshHfComp", "palmMuteOn", "palmMuteThreshold", "palmMuteRange", "stereoLr", "monoMaker", "width"
+    };
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (hosted[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->paramID, juce::String (expectedOrder[i])) << "position " << i;
+        EXPECT_EQ (withId->getVersionHint(), 1);
+    }
+
+    EXPECT_EQ (processor.parameters.state.getType().toString(), "HollvaneState");
+}
+
+TEST_F (ParametersTest, HalfwayHostValuesMapToThePlainValuesOfTheSkewedRanges)
+{
+    struct Case { const char* id; float expected; float tolerance; };
+    const Case cases[] = {
+        { ParamIds::levelA,         0.0f,    1.0e-4f },
+        { ParamIds::levelB,         0.0f,    1.0e-4f },
+        { ParamIds::guitarEqHp,     70.0f,   0.05f },
+        { ParamIds::guitarEqLp,     6572.0f, 0.0f },
+        { ParamIds::harshFrequency, 3286.0f, 0.0f },
+        { ParamIds::refine,         1.0f,    1.0e-6f },
+        { ParamIds::width,          50.0f,   1.0e-4f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (param (c.id).convertFrom0to1 (0.5f), c.expected, c.tolerance) << c.id;
+}
+
+TEST_F (ParametersTest, DefaultsSitAtTheirNormalisedPositions)
+{
+    // A default that falls between steps (7885.94 Hz with a 1 Hz interval)
+    // starts at the nearest step, as JUCE snaps every value it holds.
+    struct Case { const char* id; float plain; float normalised; };
+    const Case cases[] = {
+        { ParamIds::guitarEqHp,     89.87f,   0.6284f },
+        { ParamIds::guitarEqLp,     7886.0f,  0.6021f },
+        { ParamIds::harshFrequency, 2400.0f,  0.2956f },
+        { ParamIds::levelA,         0.0f,     0.5f },
+        { ParamIds::guitarEqMid,   -2.8136f,  (12.0f - 2.8136f) / 18.0f },
+        { ParamIds::blend,          0.5f,     0.5f },
+        { ParamIds::width,          100.0f,   1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        EXPECT_NEAR (p.getDefaultValue(), c.normalised, 1.0e-4f) << c.id;
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.plain, 1.0e-4f) << c.id;
+    }
+}
+
+TEST_F (ParametersTest, WholeNumberParametersSnapToIntegersAndTheRestToTenThousandths)
+{
+    const char* wholeNumbers[] = { ParamIds::harshOctaves, ParamIds::guitarEqLp, ParamIds::harshFrequency, ParamIds::monoMaker };
+    const float positions[] = { 0.0137f, 0.3333f, 0.61803f, 0.9071f };
+
+    for (auto* id : wholeNumbers)
+        for (auto pos : positions)
+        {
+            const auto v = param (id).convertFrom0to1 (pos);
+            EXPECT_EQ (v, std::round (v)) << id << " at " << pos;
+        }
+
+    for (auto* id : { ParamIds::refine, ParamIds::tiltA, ParamIds::guitarEqHp, ParamIds::palmMuteThreshold })
+        for (auto pos : positions)
+        {
+            const auto v = (double) param (id).convertFrom0to1 (pos);
+            const auto start = (double) param (id).getNormalisableRange().start;
+            const auto steps = (v - start) / 0.0001;
+            EXPECT_NEAR (steps, std::round (steps), 0.05) << id << " at " << pos;
+        }
+}
+
+TEST_F (ParametersTest, SwitchesAreOffByDefaultAndOnFromHalfway)
+{
+    for (const auto& spec : parameterSpecs())
+    {
+        if (! spec.isSwitch)
+            continue;
+
+        EXPECT_EQ (processor.parameters.getRawParameterValue (spec.id)->load(), 0.0f) << spec.id;
+
+        param (spec.id).setValueNotifyingHost (0.5f);
+        EXPECT_GE (processor.parameters.getRawParameterValue (spec.id)->load(), 0.5f) << spec.id;
+    }
+}
+
+TEST_F (ParametersTest, LevelSkewPutsZeroDecibelsAtMidTravel)
+{
+    const auto skew = param (ParamIds::levelA).getNormalisableRange().skew;
+    EXPECT_NEAR (skew, 1.7095115f, 1.0e-6f);
+    EXPECT_EQ (param (ParamIds::levelB).getNormalisableRange().skew, skew);
+}

@@ -1,0 +1,3 @@
+set(HOLLVANE_UNIT_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ParametersTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorShellTests.cpp)
