@@ -28,7 +28,7 @@ function(hollvane_configure_juce target)
     # GCC 12 misreads JUCE's ListenerList iterator bookkeeping as a dangling
     # pointer in optimised builds; the warning is noise in every JUCE module.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
-        target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+        target_compile_options(${target} PUBLIC -Wno-dangling-pointer)
     endif()
 
     target_link_libraries(${target} PUBLIC
