@@ -83,14 +83,16 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     preparePalmMuteSplit (chainState, sampleRate, currentNumChannels);
 
-    const juce::dsp::ProcessSpec spec { sampleRate,
-                                        (juce::uint32) std::max (1, samplesPerBlock),
-                                        (juce::uint32) currentNumChannels };
+    // A host that announces no block size still gets engines and buffers that
+    // work; larger blocks grow the buffers when they arrive.
+    const int blockSize = std::max (1, samplesPerBlock);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) currentNumChannels };
     slotA.prepareEngines (spec);
     slotB.prepareEngines (spec);
 
-    sizeWorkBuffers (workBuffersA, currentNumChannels, samplesPerBlock);
-    sizeWorkBuffers (workBuffersB, currentNumChannels, samplesPerBlock);
+    sizeWorkBuffers (workBuffersA, currentNumChannels, blockSize);
+    sizeWorkBuffers (workBuffersB, currentNumChannels, blockSize);
 
     refineSmoother.reset (sampleRate, 0.02);
 

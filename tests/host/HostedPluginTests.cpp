@@ -169,3 +169,28 @@ TEST (HostedPlugin, BlocksOfAnySizeComeOutFiniteAtCommonRates)
         plugin->releaseResources();
     }
 }
+
+TEST (HostedPlugin, RunsOnAMonoBus)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_TRUE (plugin->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 1);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 1);
+
+    plugin->prepareToPlay (44100.0, 256);
+
+    juce::Random random (3);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (1, 256);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        hosted::fillWithNoise (buffer, random);
+        plugin->processBlock (buffer, midi);
+        ASSERT_TRUE (hosted::allFinite (buffer));
+    }
+
+    plugin->releaseResources();
+}
