@@ -15,9 +15,9 @@ namespace
     /** The inputs of each design: a redesign happens when one of them differs
         from the value it was last designed with. */
     constexpr std::array<SettingsField, 9> eqInputs {
-        &ChainSettings::guitarEqHp,     &ChainSettings::guitarEqLp,  &ChainSettings::guitarEq150,
-        &ChainSettings::guitarEq250,    &ChainSettings::guitarEqLowMid, &ChainSettings::guitarEq800,
-        &ChainSettings::guitarEqMid,    &ChainSettings::guitarEqPresence, &ChainSettings::guitarEq6k
+        &ChainSettings::guitarEqHp,  &ChainSettings::guitarEqLp,     &ChainSettings::guitarEq150,
+        &ChainSettings::guitarEq250, &ChainSettings::guitarEqLowMid, &ChainSettings::guitarEq800,
+        &ChainSettings::guitarEqMid, &ChainSettings::guitarEqPresence, &ChainSettings::guitarEq6k
     };
 
     constexpr std::array<SettingsField, 4> harshInputs {
@@ -25,8 +25,10 @@ namespace
         &ChainSettings::harshOctaves,   &ChainSettings::harshHfComp
     };
 
-    /** Exact comparison on purpose: a NaN never matches, so a stage fed one
-        redesigns every block rather than keeping a design it never made. */
+    /** True when any of the fields differs from lastDesigned, which then
+        takes them all. Exact comparison on purpose: a NaN never matches, so a
+        stage fed one redesigns every block rather than trusting a design it
+        never made. */
     template <size_t N>
     bool adoptChangedInputs (ChainSettings& lastDesigned,
                              const ChainSettings& settings,

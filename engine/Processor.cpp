@@ -85,14 +85,14 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     // A host that announces no block size still gets engines and buffers that
     // work; larger blocks grow the buffers when they arrive.
-    const int blockSize = std::max (1, samplesPerBlock);
+    const int maxBlock = std::max (1, samplesPerBlock);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) currentNumChannels };
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, (juce::uint32) currentNumChannels };
     slotA.prepareEngines (spec);
     slotB.prepareEngines (spec);
 
-    sizeWorkBuffers (workBuffersA, currentNumChannels, blockSize);
-    sizeWorkBuffers (workBuffersB, currentNumChannels, blockSize);
+    sizeWorkBuffers (workBuffersA, currentNumChannels, maxBlock);
+    sizeWorkBuffers (workBuffersB, currentNumChannels, maxBlock);
 
     refineSmoother.reset (sampleRate, 0.02);
 

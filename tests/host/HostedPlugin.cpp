@@ -36,16 +36,6 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
             buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
 }
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-
-    return true;
-}
-
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())

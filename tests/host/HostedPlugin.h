@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AudioChecks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -17,8 +19,6 @@ namespace hosted
 
     /** Deterministic noise at about -6 dBFS in every channel. */
     void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random);
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer);
 
     /** The plain parameter named so, as the plug-in lists it. */
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);

@@ -162,7 +162,7 @@ TEST (HostedPlugin, BlocksOfAnySizeComeOutFiniteAtCommonRates)
             {
                 hosted::fillWithNoise (buffer, random);
                 plugin->processBlock (buffer, midi);
-                ASSERT_TRUE (hosted::allFinite (buffer)) << rate << " Hz, block of " << size;
+                ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, block of " << size;
             }
         }
 
@@ -189,7 +189,7 @@ TEST (HostedPlugin, RunsOnAMonoBus)
     {
         hosted::fillWithNoise (buffer, random);
         plugin->processBlock (buffer, midi);
-        ASSERT_TRUE (hosted::allFinite (buffer));
+        ASSERT_TRUE (allFinite (buffer));
     }
 
     plugin->releaseResources();

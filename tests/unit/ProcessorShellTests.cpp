@@ -1,5 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
+#include "support/AudioChecks.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -263,9 +264,6 @@ TEST_F (ProcessorShellTest, BlocksLargerThanPreparedComeOutFinite)
                 buffer.setSample (ch, i, std::sin (0.01f * (float) i + (float) ch));
 
         processor.processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < size; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << size;
+        EXPECT_TRUE (allFinite (buffer)) << size;
     }
 }
