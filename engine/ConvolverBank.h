@@ -23,6 +23,10 @@ enum class IrVariant
 
 inline constexpr int numIrVariants = 6;
 
+/** Weighted spectral inner products of a slot's six variant IRs, row-major,
+    rows and columns in IrVariant order; symmetric. */
+using GramMatrix = std::array<double, numIrVariants * numIrVariants>;
+
 constexpr int variantIndex (IrVariant v) noexcept { return static_cast<int> (v); }
 
 /** One IR slot: the raw IR with what the editor shows of it, and what the
@@ -39,7 +43,7 @@ struct ConvolverBank
     std::atomic<float> gainTarget { 1.0f };
     std::atomic<float> gainSmoothed { 1.0f };
     bool absoluteLevel = false;
-    std::array<double, numIrVariants * numIrVariants> gramMatrix {};
+    GramMatrix gramMatrix {};
     std::atomic<bool> alignedToA { false };
     std::atomic<bool> ready { false };
 
