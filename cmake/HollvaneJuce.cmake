@@ -5,6 +5,7 @@
 pkg_check_modules(HOLLVANE_CODECS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
 pkg_check_modules(HOLLVANE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+find_library(HOLLVANE_FFTW_STATIC NAMES libfftw3f.a REQUIRED)
 
 function(hollvane_configure_juce target)
     # PUBLIC so that whatever links the target sees JUCE headers configured
@@ -31,7 +32,23 @@ function(hollvane_configure_juce target)
         target_compile_options(${target} PUBLIC -Wno-dangling-pointer)
     endif()
 
-    target_link_libraries(${target} PUBLIC
-        PkgConfig::HOLLVANE_CODECS
-        PkgConfig::HOLLVANE_FFTW)
+    target_link_libraries(${target} PUBLIC PkgConfig::HOLLVANE_CODECS)
+endfunction()
+
+# FFTW for a target that runs JUCE's convolution on an audio thread: linked
+# statically, with its internal allocator routed to the engine's FFT scratch
+# (engine/FftScratch.cpp), and kept out of the module's exported symbols so
+# that no other plug-in in the host shares its planner.
+function(hollvane_link_fftw_with_scratch target)
+    target_link_libraries(${target} PUBLIC "${HOLLVANE_FFTW_STATIC}" m)
+    target_link_options(${target} INTERFACE
+        "LINKER:--wrap=fftwf_malloc_plain"
+        "LINKER:--wrap=fftwf_ifree"
+        "LINKER:--undefined=__wrap_fftwf_malloc_plain"
+        "LINKER:--exclude-libs,libfftw3f.a")
+endfunction()
+
+# Plain shared FFTW, for a JUCE compile that hosts the plug-in in tests.
+function(hollvane_link_fftw_shared target)
+    target_link_libraries(${target} PUBLIC PkgConfig::HOLLVANE_FFTW)
 endfunction()

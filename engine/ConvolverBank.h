@@ -34,6 +34,9 @@ constexpr int variantIndex (IrVariant v) noexcept { return static_cast<int> (v);
 struct ConvolverBank
 {
     juce::AudioBuffer<float> rawImpulse;
+    /** Whether rawImpulse holds samples, for the audio thread, which must not
+        look at the buffer itself. Written with rawImpulse, under slotLock. */
+    std::atomic<bool> holdsImpulse { false };
     double impulseSampleRate = 44100.0;
     juce::String filePath;
     std::vector<float> waveform;

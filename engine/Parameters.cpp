@@ -92,4 +92,51 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
+namespace
+{
+    const std::atomic<float>& raw (const juce::AudioProcessorValueTreeState& tree, const char* id)
+    {
+        auto* value = tree.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return *value;
+    }
+} // namespace
+
+RawParameters::RawParameters (const juce::AudioProcessorValueTreeState& tree)
+    : refine (raw (tree, ParamIds::refine)),
+      body (raw (tree, ParamIds::body)),
+      harsh (raw (tree, ParamIds::harsh)),
+      postMode (raw (tree, ParamIds::postMode)),
+      fxBypass (raw (tree, ParamIds::fxBypass)),
+      blend (raw (tree, ParamIds::blend)),
+      levelA (raw (tree, ParamIds::levelA)),
+      levelB (raw (tree, ParamIds::levelB)),
+      tiltA (raw (tree, ParamIds::tiltA)),
+      tiltB (raw (tree, ParamIds::tiltB)),
+      postTilt (raw (tree, ParamIds::postTilt)),
+      guitarEqOn (raw (tree, ParamIds::guitarEqOn)),
+      guitarEqHp (raw (tree, ParamIds::guitarEqHp)),
+      guitarEqLp (raw (tree, ParamIds::guitarEqLp)),
+      guitarEq150 (raw (tree, ParamIds::guitarEq150)),
+      guitarEq250 (raw (tree, ParamIds::guitarEq250)),
+      guitarEqLowMid (raw (tree, ParamIds::guitarEqLowMid)),
+      guitarEq800 (raw (tree, ParamIds::guitarEq800)),
+      guitarEqMid (raw (tree, ParamIds::guitarEqMid)),
+      guitarEqPresence (raw (tree, ParamIds::guitarEqPresence)),
+      guitarEq6k (raw (tree, ParamIds::guitarEq6k)),
+      harshOn (raw (tree, ParamIds::harshOn)),
+      harshDelta (raw (tree, ParamIds::harshDelta)),
+      harshFrequency (raw (tree, ParamIds::harshFrequency)),
+      harshReduction (raw (tree, ParamIds::harshReduction)),
+      harshOctaves (raw (tree, ParamIds::harshOctaves)),
+      harshHfComp (raw (tree, ParamIds::harshHfComp)),
+      palmMuteOn (raw (tree, ParamIds::palmMuteOn)),
+      palmMuteThreshold (raw (tree, ParamIds::palmMuteThreshold)),
+      palmMuteRange (raw (tree, ParamIds::palmMuteRange)),
+      stereoLr (raw (tree, ParamIds::stereoLr)),
+      monoMaker (raw (tree, ParamIds::monoMaker)),
+      width (raw (tree, ParamIds::width))
+{
+}
+
 } // namespace hollvane

@@ -71,4 +71,45 @@ juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+/** The tree's lock-free raw values, looked up by ID once so that the audio
+    thread reads each with a single atomic load. */
+struct RawParameters
+{
+    explicit RawParameters (const juce::AudioProcessorValueTreeState& tree);
+
+    const std::atomic<float>& refine;
+    const std::atomic<float>& body;
+    const std::atomic<float>& harsh;
+    const std::atomic<float>& postMode;
+    const std::atomic<float>& fxBypass;
+    const std::atomic<float>& blend;
+    const std::atomic<float>& levelA;
+    const std::atomic<float>& levelB;
+    const std::atomic<float>& tiltA;
+    const std::atomic<float>& tiltB;
+    const std::atomic<float>& postTilt;
+    const std::atomic<float>& guitarEqOn;
+    const std::atomic<float>& guitarEqHp;
+    const std::atomic<float>& guitarEqLp;
+    const std::atomic<float>& guitarEq150;
+    const std::atomic<float>& guitarEq250;
+    const std::atomic<float>& guitarEqLowMid;
+    const std::atomic<float>& guitarEq800;
+    const std::atomic<float>& guitarEqMid;
+    const std::atomic<float>& guitarEqPresence;
+    const std::atomic<float>& guitarEq6k;
+    const std::atomic<float>& harshOn;
+    const std::atomic<float>& harshDelta;
+    const std::atomic<float>& harshFrequency;
+    const std::atomic<float>& harshReduction;
+    const std::atomic<float>& harshOctaves;
+    const std::atomic<float>& harshHfComp;
+    const std::atomic<float>& palmMuteOn;
+    const std::atomic<float>& palmMuteThreshold;
+    const std::atomic<float>& palmMuteRange;
+    const std::atomic<float>& stereoLr;
+    const std::atomic<float>& monoMaker;
+    const std::atomic<float>& width;
+};
+
 } // namespace hollvane

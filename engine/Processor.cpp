@@ -90,9 +90,14 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, (juce::uint32) currentNumChannels };
     slotA.prepareEngines (spec);
     slotB.prepareEngines (spec);
+    engineSpec = spec;
+    enginesPrepared = true;
 
     sizeWorkBuffers (workBuffersA, currentNumChannels, maxBlock);
     sizeWorkBuffers (workBuffersB, currentNumChannels, maxBlock);
+    detectorBuffer.setSize (currentNumChannels, maxBlock, false, false, true);
+    fftScratch.reserve (fftScratchBytesFor (maxBlock));
+    preparedBlockSize = maxBlock;
 
     refineSmoother.reset (sampleRate, 0.02);
 
@@ -141,22 +146,10 @@ void HollvaneAudioProcessor::setSmootherStartingValues()
     outputRampTarget.store (1.0f);
 }
 
-void HollvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    juce::ignoreUnused (buffer);
-}
-
 void HollvaneAudioProcessor::handleAsyncUpdate()
 {
     if (realignRequested.exchange (false) && slotB.ready.load())
         rebuildSlot (1);
-}
-
-void HollvaneAudioProcessor::rebuildSlot (int slot)
-{
-    const juce::ScopedLock rebuilding (rebuildLock);
-    juce::ignoreUnused (slot);
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/ConvolverBank.h"
+#include "engine/FftScratch.h"
 #include "engine/FilterChain.h"
+#include "engine/Parameters.h"
+#include "engine/SlotDesign.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,8 +54,12 @@ public:
 
     void handleAsyncUpdate() override;
 
-    /** Rebuilds slot A (0) or B (1) from its raw IR. */
+    /** Rebuilds slot A (0) or B (1) from its raw IR: aligns B to A while A is
+        audible, designs the variants, and hands them to the slot's engines. */
     void rebuildSlot (int slot);
+
+    /** Empties slot A (0) or B (1): it stops playing at once. */
+    void clearSlot (int slot);
 
     hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
 
@@ -64,6 +71,7 @@ public:
     // output-ramp target); tests inspect the rest.
 
     juce::AudioProcessorValueTreeState parameters;
+    const hollvane::RawParameters raw { parameters };
 
     juce::CriticalSection slotLock;
     hollvane::ConvolverBank slotA;
@@ -79,6 +87,7 @@ public:
 
     double currentSampleRate = 44100.0;
     int currentNumChannels = 2;
+    int preparedBlockSize = 0; ///< the audio path splits longer host blocks into pieces of this size
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother refineSmoother;
@@ -102,9 +111,24 @@ public:
     juce::CriticalSection profileLock;
     std::vector<float> postProfile;
 
+    /** FFTW's scratch while the audio thread runs the engines. */
+    hollvane::FftScratch fftScratch;
+
 private:
     float parameterValue (const char* id) const;
     void setSmootherStartingValues();
+    void installSlot (hollvane::ConvolverBank& bank, hollvane::DesignedSlot&& designed,
+                      double impulseRate, bool alignedToA);
+
+    // The audio path, in ProcessorAudio.cpp.
+    struct BlockControls;
+    BlockControls readControls (int numChannels) noexcept;
+    void processPostMode (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept;
+    void processSlots (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept;
+    void runSlotConvolvers (hollvane::ConvolverBank& slot, hollvane::SlotWorkBuffers& work,
+                            const juce::AudioBuffer<float>& block, const BlockControls& controls) noexcept;
+    void applyOutputRamp (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void requestRealignmentIfNeeded (bool readyA, bool readyB, float blend) noexcept;
 
     const juce::File factoryPackFolder;
 
@@ -112,6 +136,10 @@ private:
     // the message thread, the host's preparing thread, and (on Linux, until an
     // editor attaches) the VST3 wrapper's own message thread.
     juce::CriticalSection rebuildLock;
+
+    // What the engines were last prepared with; guarded by rebuildLock.
+    juce::dsp::ProcessSpec engineSpec {};
+    bool enginesPrepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessor)
 };

@@ -221,6 +221,12 @@ int fftOrderFor (int n) noexcept
     return maxFftOrder;
 }
 
+int analysisFftOrder (int numSamples) noexcept
+{
+    const int twiceLength = numSamples > INT_MAX / 2 ? INT_MAX : 2 * numSamples;
+    return fftOrderFor (std::max (twiceLength, minFftSize));
+}
+
 std::vector<float> designRefineCorrection (std::vector<float> measured, float amount, float body, float soul)
 {
     std::vector<float> result (numProfileBands, 0.0f);
@@ -304,10 +310,9 @@ RefineVariantDesigner::RefineVariantDesigner (const juce::AudioBuffer<float>& so
     if (numSamples < 1 || source.getNumChannels() < 1 || sampleRate <= 1000.0)
         return;
 
-    // At least twice the IR, so the spectrum is sampled densely and the
-    // correction's spread before time 0 wraps into the frame's unused half.
-    const int twiceLength = numSamples > INT_MAX / 2 ? INT_MAX : 2 * numSamples;
-    const int order = fftOrderFor (std::max (twiceLength, minFftSize));
+    // At least twice the IR, so the correction's spread before time 0 wraps
+    // into the frame's unused half.
+    const int order = analysisFftOrder (numSamples);
     fftSize = 1 << order;
 
     // The planner borrows two transient buffers of the FFT's size, so it goes
@@ -327,6 +332,15 @@ int RefineVariantDesigner::numSamplesInFrame() const noexcept
     // The FFT size stops growing at its largest order, so a longer IR is
     // designed from its first fftSize samples only.
     return std::min (source.getNumSamples(), fftSize);
+}
+
+std::span<const std::complex<float>> RefineVariantDesigner::spectrum (int channel) const noexcept
+{
+    if (fftSize == 0 || channel < 0 || channel >= source.getNumChannels())
+        return {};
+
+    const auto size = static_cast<std::size_t> (fftSize);
+    return { spectra.data() + static_cast<std::size_t> (channel) * size, size };
 }
 
 float RefineVariantDesigner::binFrequency (int bin) const noexcept

@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace hollvane
@@ -31,6 +32,11 @@ float interpolateCurve (const std::vector<float>& curve, float frequency);
 
 /** The smallest FFT order from 1 to 22 whose size reaches n; 22 when none does. */
 int fftOrderFor (int n) noexcept;
+
+/** The FFT order with which an IR of numSamples is designed and measured:
+    at least 2^15 points and at least twice the IR, so that its spectrum is
+    sampled densely, up to 2^22. */
+int analysisFftOrder (int numSamples) noexcept;
 
 /** The Refine correction in dB per band for a measured band curve. amount
     (0..2) scales it; body and soul (-1..1) push the correction of the low and
@@ -74,6 +80,17 @@ public:
         magnitudes), from which every correction is designed; empty when the
         IR is not designed at all. */
     const std::vector<float>& measuredCurve() const noexcept { return measured; }
+
+    /** The designer's FFT, for other measurements of the same IR (planning
+        a large FFT costs as much as running it several times); nullptr when
+        the IR is not designed. */
+    const juce::dsp::FFT* transform() const noexcept { return fft.get(); }
+
+    /** The forward transform of one channel of the IR (its first samples, at
+        most the FFT's size, filled up with zeros), one bin per FFT point, for
+        whatever else a rebuild measures of the same IR; empty when the IR is
+        not designed. Valid while the designer lives. */
+    std::span<const std::complex<float>> spectrum (int channel) const noexcept;
 
 private:
     void measureSpectra();

@@ -6,4 +6,11 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FilterChain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Biquad.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFolders.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Processor.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/FactoryBank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Processor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSlots.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorAudio.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MorphAndTilt.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FftScratch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp)

@@ -1,0 +1,139 @@
+#include "engine/Processor.h"
+#include "engine/RefineDesign.h"
+#include "engine/SlotAnalysis.h"
+#include "engine/SlotDesign.h"
+#include "BenchIrs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+
+using namespace hollvane;
+
+namespace
+{
+    using namespace bench_irs;
+
+    void rebuild (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (designSlot (ir, irCase.sampleRate, false));
+    }
+
+    /** A processor prepared as a host would, with the IR put into slot A. */
+    struct PreparedProcessor
+    {
+        explicit PreparedProcessor (IrCase irCase)
+            : ir (cabinetIr (irCase)), rate (irCase.sampleRate)
+        {
+            processor.prepareToPlay (48000.0, 256);
+            const juce::ScopedLock sl (processor.slotLock);
+            processor.slotA.rawImpulse.makeCopyOf (ir);
+            processor.slotA.holdsImpulse = true;
+            processor.slotA.impulseSampleRate = rate;
+        }
+
+        HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
+        juce::AudioBuffer<float> ir;
+        double rate;
+    };
+
+    // What a step through an IR folder costs: a rebuild of a playing slot,
+    // whose engines take the new IRs in the background.
+    void rebuildPlayingSlot (benchmark::State& state, IrCase irCase)
+    {
+        PreparedProcessor p (irCase);
+        p.processor.rebuildSlot (0);
+
+        for (auto _ : state)
+            p.processor.rebuildSlot (0);
+    }
+
+    // The first IR into an empty slot also installs it in the engines at once.
+    void rebuildEmptySlot (benchmark::State& state, IrCase irCase)
+    {
+        PreparedProcessor p (irCase);
+
+        for (auto _ : state)
+        {
+            p.processor.slotA.ready = false;
+            p.processor.rebuildSlot (0);
+        }
+    }
+
+    // The parts of a rebuild, for seeing where its time goes.
+
+    void designFiveVariants (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+
+        for (auto _ : state)
+        {
+            RefineVariantDesigner designer (ir, irCase.sampleRate);
+
+            for (int i = 0; i < numIrVariants - 1; ++i)
+                benchmark::DoNotOptimize (designer.design (2.0f, 0.0f, 0.0f));
+        }
+    }
+
+    void measureFiveVariants (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+        const RefineVariantDesigner designer (ir, irCase.sampleRate);
+
+        for (auto _ : state)
+        {
+            BandSpectrumAnalyser analyser (*designer.transform(), irCase.sampleRate);
+
+            for (int i = 0; i < numIrVariants - 1; ++i)
+                benchmark::DoNotOptimize (analyser.analyse (ir));
+        }
+    }
+
+    void sumGramMatrix (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+        BandSpectrumAnalyser analyser (analysisFftOrder (ir.getNumSamples()), irCase.sampleRate);
+        std::array<BandSpectra, numIrVariants> spectra;
+
+        for (auto& s : spectra)
+            s = analyser.analyse (ir);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (gramMatrixOf (spectra, analyser.band()));
+    }
+
+    // The same sums without the rebuild's sharing, for comparison.
+    void standaloneLoudnessAndGram (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+        std::array<juce::AudioBuffer<float>, numIrVariants> variants;
+
+        for (auto& v : variants)
+            v = ir;
+
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize (loudnessGain (ir, irCase.sampleRate));
+            benchmark::DoNotOptimize (computeGramMatrix (variants, irCase.sampleRate));
+        }
+    }
+} // namespace
+
+BENCHMARK_CAPTURE (rebuildPlayingSlot, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuildPlayingSlot, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuildEmptySlot, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuildEmptySlot, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuild, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuild, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (designFiveVariants, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (designFiveVariants, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (measureFiveVariants, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (measureFiveVariants, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (sumGramMatrix, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (sumGramMatrix, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (standaloneLoudnessAndGram, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (standaloneLoudnessAndGram, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,98 @@
+#include "engine/FftScratch.h"
+
+namespace hollvane
+{
+
+namespace
+{
+    thread_local FftScratch* installed = nullptr;
+}
+
+void FftScratch::reserve (std::size_t bytes)
+{
+    jassert (live == 0);
+
+    if (bytes <= size)
+        return;
+
+    storage.allocate (bytes + alignment, false);
+    const auto address = reinterpret_cast<std::uintptr_t> (storage.get());
+    base = storage.get() + (alignment - address % alignment) % alignment;
+    size = bytes;
+    used = 0;
+}
+
+void* FftScratch::allocate (std::size_t bytes) noexcept
+{
+    const auto rounded = (bytes + alignment - 1) / alignment * alignment;
+
+    if (base == nullptr || rounded > size - used)
+        return nullptr;
+
+    void* result = base + used;
+    used += rounded;
+    ++live;
+    return result;
+}
+
+bool FftScratch::release (void* pointer) noexcept
+{
+    auto* p = static_cast<char*> (pointer);
+
+    if (base == nullptr || p < base || p >= base + size)
+        return false;
+
+    if (--live == 0)
+        used = 0;
+
+    return true;
+}
+
+FftScratch::ScopedUse::ScopedUse (FftScratch& scratch) noexcept
+    : previous (installed)
+{
+    installed = &scratch;
+}
+
+FftScratch::ScopedUse::~ScopedUse()
+{
+    installed = previous;
+}
+
+std::size_t fftScratchBytesFor (int maxBlockSize) noexcept
+{
+    // A buffered real transform of n points asks for n + 2 floats; JUCE's
+    // engines use n of at most 4 x the block. Twice that leaves room for a
+    // nested buffer.
+    const auto points = 4 * (std::size_t) std::max (maxBlockSize, 64);
+    return 2 * (points + 16) * sizeof (float) + 4096;
+}
+
+} // namespace hollvane
+
+//==============================================================================
+// FFTW's internal allocator, routed here by the linker (--wrap).
+
+extern "C"
+{
+    void* __real_fftwf_malloc_plain (std::size_t);
+    void __real_fftwf_ifree (void*);
+
+    void* __wrap_fftwf_malloc_plain (std::size_t bytes)
+    {
+        if (auto* scratch = hollvane::installed)
+            if (void* p = scratch->allocate (bytes))
+                return p;
+
+        return __real_fftwf_malloc_plain (bytes);
+    }
+
+    void __wrap_fftwf_ifree (void* pointer)
+    {
+        if (auto* scratch = hollvane::installed)
+            if (scratch->release (pointer))
+                return;
+
+        __real_fftwf_ifree (pointer);
+    }
+}

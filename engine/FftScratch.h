@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace hollvane
+{
+
+/** Scratch memory for FFTW on the audio thread.
+
+    FFTW's plans for in-place real transforms of 256 points and more (the
+    ones JUCE's convolution engines run every block) copy through a buffer
+    that FFTW allocates, and frees again, on every execution. The plug-in
+    links FFTW statically and routes FFTW's allocator through here: while a
+    scratch is installed on a thread, FFTW's buffers come from it, so
+    processing a block takes nothing from the heap. Elsewhere, and should a
+    request ever not fit, FFTW allocates as it always does.
+
+    Allocation is a bump pointer that rewinds once everything handed out has
+    been given back, which holds because FFTW frees its buffers before an
+    execution returns. */
+class FftScratch
+{
+public:
+    /** Sizes the scratch; not on the audio thread. */
+    void reserve (std::size_t bytes);
+
+    std::size_t capacity() const noexcept { return size; }
+
+    /** Installs a scratch for FFTW on the calling thread for this object's life. */
+    class ScopedUse
+    {
+    public:
+        explicit ScopedUse (FftScratch& scratch) noexcept;
+        ~ScopedUse();
+
+        ScopedUse (const ScopedUse&) = delete;
+        ScopedUse& operator= (const ScopedUse&) = delete;
+
+    private:
+        FftScratch* previous;
+    };
+
+    // For the allocator hooks only.
+    void* allocate (std::size_t bytes) noexcept;
+    bool release (void* pointer) noexcept;
+
+private:
+    static constexpr std::size_t alignment = 64;
+
+    juce::HeapBlock<char> storage;
+    char* base = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;
+    int live = 0;
+};
+
+/** The scratch a processor needs for host blocks of up to maxBlockSize:
+    JUCE's engines transform at most four times the block, and FFTW buffers
+    a transform at a time. */
+std::size_t fftScratchBytesFor (int maxBlockSize) noexcept;
+
+} // namespace hollvane

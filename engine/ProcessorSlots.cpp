@@ -1,0 +1,121 @@
+// The processor's IR slots: rebuilding a slot from its raw IR and handing the
+// result to the audio thread.
+
+#include "engine/Parameters.h"
+#include "engine/Processor.h"
+#include "engine/SlotAnalysis.h"
+
+using namespace hollvane;
+
+void HollvaneAudioProcessor::rebuildSlot (int slot)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+    auto& bank = slotFor (slot);
+    const bool isSlotB = slot != 0;
+
+    juce::AudioBuffer<float> working, rawA;
+    double impulseRate = 0.0;
+    bool absolute = false;
+
+    {
+        const juce::ScopedLock sl (slotLock);
+
+        if (bank.rawImpulse.getNumSamples() == 0)
+            return;
+
+        working.makeCopyOf (bank.rawImpulse);
+        impulseRate = bank.impulseSampleRate;
+        absolute = bank.absoluteLevel;
+
+        if (isSlotB && slotA.rawImpulse.getNumSamples() > 0)
+            rawA.makeCopyOf (slotA.rawImpulse);
+    }
+
+    // B is lined up with A only while A can be heard in the blend; otherwise
+    // B plays as loaded.
+    const bool align = isSlotB
+                    && rawA.getNumSamples() > 0
+                    && snapBlend (parameterValue (ParamIds::blend)) < 1.0f;
+
+    if (align)
+    {
+        const auto alignment = findAlignment (rawA, working);
+        shiftAndInvert (working, alignment.lag, alignment.invert);
+    }
+
+    installSlot (bank, designSlot (working, impulseRate, absolute), impulseRate, align);
+}
+
+void HollvaneAudioProcessor::installSlot (ConvolverBank& bank, DesignedSlot&& designed,
+                                          double impulseRate, bool alignedToA)
+{
+    const bool wasReady = bank.ready.load();
+
+    const auto load = [&] (int variant)
+    {
+        auto& ir = designed.variants[(size_t) variant];
+        const auto stereo = ir.getNumChannels() > 1 ? juce::dsp::Convolution::Stereo::yes
+                                                    : juce::dsp::Convolution::Stereo::no;
+        bank.variantConvolvers[(size_t) variant].loadImpulseResponse (std::move (ir), impulseRate, stereo,
+                                                                     juce::dsp::Convolution::Trim::no,
+                                                                     juce::dsp::Convolution::Normalise::no);
+    };
+
+    if (! wasReady)
+    {
+        // No block plays a slot that is not ready, so its engines are ours
+        // alone. Preparing them runs the queued loads here and installs the
+        // new IRs outright; otherwise the slot would join the mix through the
+        // engines' crossfade from their pass-through default and play the
+        // dry input, with its loudness gain, for its first 50 ms.
+        for (int v = 0; v < numIrVariants; ++v)
+            load (v);
+
+        if (enginesPrepared)
+            bank.prepareEngines (engineSpec);
+    }
+
+    // Every JUCE wrapper holds the callback lock around processBlock, so under
+    // it no block is in flight: the engines' load queues (which the audio
+    // thread also touches) and the slot's numbers change between blocks, and
+    // a block never sees half of a rebuild. What is done here only queues and
+    // copies, so the audio thread waits microseconds at most.
+    const juce::ScopedLock betweenBlocks (getCallbackLock());
+
+    if (wasReady)
+        for (int v = 0; v < numIrVariants; ++v)
+            load (v);
+
+    bank.gainTarget.store (designed.gain);
+
+    // A playing slot glides to its new gain; one that starts playing starts at it.
+    if (! wasReady)
+        bank.gainSmoothed.store (designed.gain);
+
+    bank.gramMatrix = designed.gramMatrix;
+    bank.alignedToA.store (alignedToA);
+    bank.ready.store (true);
+}
+
+void HollvaneAudioProcessor::clearSlot (int slot)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+    auto& bank = slotFor (slot);
+
+    {
+        // Once this returns no block plays the slot, which leaves its engines
+        // free for the next load to install outright.
+        const juce::ScopedLock betweenBlocks (getCallbackLock());
+        bank.ready.store (false);
+    }
+
+    const juce::ScopedLock sl (slotLock);
+
+    if (bank.rawImpulse.getNumChannels() > 0 || bank.rawImpulse.getNumSamples() > 0)
+        bank.rawImpulse.setSize (0, 0);
+
+    bank.holdsImpulse.store (false);
+    bank.filePath.clear();
+    bank.absoluteLevel = false;
+    bank.waveform.clear();
+}

@@ -1,0 +1,446 @@
+#include "engine/FilterChain.h"
+#include "engine/MorphAndTilt.h"
+#include "engine/Parameters.h"
+#include "engine/Processor.h"
+#include "engine/SlotDesign.h"
+#include "support/AudioChecks.h"
+#include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace hollvane;
+
+namespace
+{
+    constexpr float mixTrim = 0.31622776f;
+    constexpr double rate = 48000.0;
+
+    /** What the processor should give for a unit impulse: an IR scaled. */
+    void expectImpulseResponse (const juce::AudioBuffer<float>& out, int channel,
+                                const juce::AudioBuffer<float>& ir, float scale, const char* what)
+    {
+        const float tolerance = 2.0e-5f * std::max (1.0f, ir.getMagnitude (0, ir.getNumSamples()) * std::abs (scale));
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const float expected = i < ir.getNumSamples() ? ir.getSample (0, i) * scale : 0.0f;
+            ASSERT_NEAR (out.getSample (channel, i), expected, tolerance) << what << ", sample " << i;
+        }
+    }
+
+    class AudioPathTest : public testing::Test
+    {
+    protected:
+        /** Sets parameters first and prepares after, so that every smoother
+            starts settled at its value. */
+        void prepare (std::initializer_list<std::pair<const char*, float>> settings, double sampleRate = rate, int block = 256)
+        {
+            for (const auto& [id, value] : settings)
+                harness::setPlain (processor, id, value);
+
+            processor.prepareToPlay (sampleRate, block);
+        }
+
+        /** A unit impulse in every channel, through the processor. */
+        juce::AudioBuffer<float> impulseResponse (int length = 2048, int blockSize = 256)
+        {
+            juce::AudioBuffer<float> out (processor.currentNumChannels, length);
+            out.clear();
+
+            for (int c = 0; c < out.getNumChannels(); ++c)
+                out.setSample (c, 0, 1.0f);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), start,
+                                                std::min (blockSize, length - start));
+                harness::process (processor, block);
+            }
+
+            return out;
+        }
+
+        TempFolder commonData;
+        HollvaneAudioProcessor processor { commonData.get() };
+        const juce::AudioBuffer<float> cabA = harness::decayingIr (1200, 1, 21);
+        const juce::AudioBuffer<float> cabB = harness::decayingIr (900, 1, 34);
+    };
+} // namespace
+
+TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
+{
+    const std::pair<float, float> bodySoul[] = { { 0.0f, 0.0f }, { 1.0f, -1.0f }, { -0.7f, 0.4f } };
+
+    for (const auto& [body, soul] : bodySoul)
+    {
+        prepare ({ { ParamIds::refine, 0.0f }, { ParamIds::body, body }, { ParamIds::harsh, soul } });
+        processor.clearSlot (0);
+        harness::loadImpulse (processor, 0, cabA, rate);
+
+        const auto out = impulseResponse();
+        const float k = processor.slotA.gainTarget.load();
+        expectImpulseResponse (out, 0, cabA, k * mixTrim, "left");
+        expectImpulseResponse (out, 1, cabA, k * mixTrim, "right");
+    }
+}
+
+TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
+{
+    prepare ({ { ParamIds::refine, 2.0f } });
+    harness::loadImpulse (processor, 0, cabA, rate);
+
+    const auto designed = designSlot (cabA, rate, false);
+    const float m = morphGain (designed.gramMatrix, 1.0f, 0.0f, 0.0f);
+    const float k = designed.gain;
+
+    // m = 10^(d/20) with d the loaded IR's weighted energy over the corrected
+    // one's in dB, kept within 0..6.
+    const double d = 10.0 * std::log10 (designed.gramMatrix[0] / designed.gramMatrix[(size_t) numIrVariants + 1]);
+    EXPECT_NEAR (m, std::pow (10.0, std::clamp (d, 0.0, 6.0) / 20.0), 1.0e-5);
+
+    expectImpulseResponse (impulseResponse(), 0, designed.variants[(size_t) variantIndex (IrVariant::Neutral)],
+                           m * k * mixTrim, "neutral");
+}
+
+TEST_F (AudioPathTest, EffectsBypassLeavesTheLoadedIrAtItsLevelAndTheChainOff)
+{
+    prepare ({ { ParamIds::fxBypass, 1.0f }, { ParamIds::refine, 2.0f }, { ParamIds::body, 1.0f },
+               { ParamIds::harsh, -1.0f }, { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
+               { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f }, { ParamIds::palmMuteThreshold, -60.0f },
+               { ParamIds::monoMaker, 300.0f }, { ParamIds::width, 0.0f }, { ParamIds::levelA, -6.0f } });
+    harness::loadImpulse (processor, 0, cabA, rate);
+
+    const auto out = impulseResponse();
+    const float scale = processor.slotA.gainTarget.load() * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
+    expectImpulseResponse (out, 0, cabA, scale, "left");
+    expectImpulseResponse (out, 1, cabA, scale, "right");
+    EXPECT_EQ (processor.chainState.palmMuteGainReductionDb.load(), 0.0f);
+}
+
+TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
+{
+    struct Case { const char* name; float blend; bool loadA; bool loadB; bool expectA; };
+    const Case cases[] = {
+        { "blend 0.004",        0.004f, true,  true,  true },
+        { "blend 0.996",        0.996f, true,  true,  false },
+        { "B alone, blend 0.3", 0.3f,   false, true,  false },
+        { "A alone, blend 0.8", 0.8f,   true,  false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        prepare ({ { ParamIds::blend, c.blend } });
+        processor.clearSlot (0);
+        processor.clearSlot (1);
+
+        if (c.loadA) harness::loadImpulse (processor, 0, cabA, rate);
+        if (c.loadB) harness::loadImpulse (processor, 1, cabB, rate);
+
+        const auto& bank = c.expectA ? processor.slotA : processor.slotB;
+        expectImpulseResponse (impulseResponse(), 0, c.expectA ? cabA : cabB,
+                               bank.gainTarget.load() * mixTrim, c.name);
+    }
+}
+
+TEST_F (AudioPathTest, LeftRightModePutsAOnTheLeftAndBOnTheRightOnStereoOnly)
+{
+    prepare ({ { ParamIds::stereoLr, 1.0f }, { ParamIds::blend, 1.0f }, { ParamIds::levelA, -6.0f }, { ParamIds::levelB, 3.0f } });
+    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 1, cabB, rate);
+
+    const auto stereo = impulseResponse();
+    const float kA = processor.slotA.gainTarget.load();
+    const float kB = processor.slotB.gainTarget.load();
+    expectImpulseResponse (stereo, 0, cabA, kA * juce::Decibels::decibelsToGain (-6.0f) * mixTrim, "left");
+    expectImpulseResponse (stereo, 1, cabB, kB * juce::Decibels::decibelsToGain (3.0f) * mixTrim, "right");
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor.setBusesLayout (mono));
+    prepare ({});
+
+    // On one channel the mode is off and the blend (1: B alone) decides.
+    expectImpulseResponse (impulseResponse(), 0, cabB, kB * juce::Decibels::decibelsToGain (3.0f) * mixTrim, "mono");
+}
+
+TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
+{
+    const auto run = [&] (float levelDb)
+    {
+        prepare ({ { ParamIds::levelA, levelDb }, { ParamIds::palmMuteOn, 1.0f },
+                   { ParamIds::palmMuteThreshold, -50.0f }, { ParamIds::palmMuteRange, 6.0f } });
+        harness::loadImpulse (processor, 0, cabA, rate);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        std::vector<float> reductions;
+        float peak = 0.0f;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    audio.setSample (c, i, 0.5f * std::sin (2.0f * 3.14159265f * 120.0f * (float) (block * 256 + i) / (float) rate));
+
+            harness::process (processor, audio);
+            reductions.push_back (processor.chainState.palmMuteGainReductionDb.load());
+            peak = std::max (peak, audio.getMagnitude (0, 0, 256));
+        }
+
+        return std::make_pair (reductions, peak);
+    };
+
+    const auto [atUnity, unityPeak] = run (0.0f);
+    const auto [atMinus24, quietPeak] = run (-24.0f);
+
+    EXPECT_EQ (atUnity, atMinus24);
+    EXPECT_GT (atUnity.back(), 1.0f);
+    EXPECT_NEAR (quietPeak / unityPeak, 0.0631f, 0.003f);
+}
+
+TEST_F (AudioPathTest, OutputFadesToSilenceInTheRampAndStaysThere)
+{
+    prepare ({}, 44100.0, 512);
+    processor.outputRampTarget = 0.0f;
+
+    juce::AudioBuffer<float> audio (2, 512);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), 1.0f, 512);
+
+        harness::process (processor, audio);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const bool fading = block == 0 && i < 263;
+            ASSERT_EQ (audio.getSample (0, i) > 0.0f, fading) << "block " << block << ", sample " << i;
+        }
+    }
+
+    EXPECT_EQ (audio.getSample (1, 0), 0.0f);
+}
+
+TEST_F (AudioPathTest, WithoutASlotTheInputPassesUntouchedButForTheRamp)
+{
+    prepare ({ { ParamIds::guitarEqOn, 1.0f }, { ParamIds::harshOn, 1.0f }, { ParamIds::width, 0.0f } });
+
+    juce::AudioBuffer<float> audio (2, 300), original (2, 300);
+    juce::Random random (5);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 300; ++i)
+            original.setSample (c, i, random.nextFloat() - 0.5f);
+
+    audio.makeCopyOf (original);
+    harness::process (processor, audio);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ (audio.getSample (c, i), original.getSample (c, i));
+}
+
+TEST_F (AudioPathTest, PostModeRunsTheChainAloneAfterItsTilt)
+{
+    prepare ({ { ParamIds::postMode, 1.0f }, { ParamIds::guitarEqOn, 1.0f }, { ParamIds::guitarEqHp, 100.0f },
+               { ParamIds::guitarEqLp, 8000.0f }, { ParamIds::width, 50.0f } });
+    harness::loadImpulse (processor, 0, cabA, rate); // POST mode plays no slot
+
+    ChainState reference;
+    preparePalmMuteSplit (reference, rate, 2);
+    ChainSettings settings;
+    settings.guitarEqOn = true;
+    settings.guitarEqHp = 100.0f;
+    settings.guitarEqLp = 8000.0f;
+    settings.width = 50.0f;
+
+    juce::AudioBuffer<float> audio (2, 256), expected (2, 256);
+    juce::Random random (8);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                audio.setSample (c, i, random.nextFloat() - 0.5f);
+
+        expected.makeCopyOf (audio);
+        processFilterChain (reference, expected, settings, nullptr);
+        harness::process (processor, audio);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (audio.getSample (c, i), expected.getSample (c, i), 2.0e-6f) << "block " << block;
+    }
+}
+
+TEST_F (AudioPathTest, PostTiltOfSixDecibelsShapesAroundFiveHundredHertz)
+{
+    prepare ({ { ParamIds::postMode, 1.0f }, { ParamIds::postTilt, 6.0f } }, 44100.0, 512);
+
+    struct Case { double frequency; double gainDb; };
+    const Case cases[] = { { 50.0, -5.4 }, { 100.0, -4.1 }, { 500.0, 3.0 }, { 1000.0, 4.9 }, { 10000.0, 5.8 } };
+
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> audio (2, 512);
+        double inputPower = 0.0, outputPower = 0.0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * (block * 512 + i) / 44100.0);
+                audio.setSample (0, i, x);
+                audio.setSample (1, i, x);
+
+                if (block >= 20)
+                    inputPower += (double) x * x;
+            }
+
+            harness::process (processor, audio);
+
+            if (block >= 20)
+                for (int i = 0; i < 512; ++i)
+                    outputPower += (double) audio.getSample (0, i) * audio.getSample (0, i);
+        }
+
+        EXPECT_NEAR (10.0 * std::log10 (outputPower / inputPower), c.gainDb, 0.1) << c.frequency << " Hz";
+    }
+}
+
+TEST_F (AudioPathTest, CrossingTheBlendEdgeAsksOnceForBToBeRebuilt)
+{
+    prepare ({ { ParamIds::blend, 1.0f } });
+    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 1, cabB, rate);
+    ASSERT_FALSE (processor.slotB.alignedToA.load());
+
+    juce::AudioBuffer<float> silence (2, 256);
+    const auto blocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            silence.clear();
+            harness::process (processor, silence);
+        }
+    };
+
+    blocks (3);
+    EXPECT_FALSE (processor.realignRequested.load()) << "B already plays as the blend wants";
+
+    harness::setPlain (processor, ParamIds::blend, 0.9f);
+    blocks (5);
+    EXPECT_TRUE (processor.realignRequested.load());
+
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_FALSE (processor.realignRequested.load());
+    EXPECT_TRUE (processor.slotB.alignedToA.load());
+
+    blocks (5);
+    EXPECT_FALSE (processor.realignRequested.load());
+
+    harness::setPlain (processor, ParamIds::blend, 1.0f);
+    blocks (1);
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_FALSE (processor.slotB.alignedToA.load());
+}
+
+TEST_F (AudioPathTest, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
+{
+    prepare ({ { ParamIds::blend, 0.5f } });
+    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 1, cabB, rate);
+    ASSERT_TRUE (processor.slotB.alignedToA.load());
+
+    juce::AudioBuffer<float> silence (2, 256);
+    const auto requestedAfterABlock = [&]
+    {
+        silence.clear();
+        harness::process (processor, silence);
+        const bool requested = processor.realignRequested.load();
+        processor.handleUpdateNowIfNeeded();
+        return requested;
+    };
+
+    // B cleared: it keeps its old alignment flag, but there is nothing to rebuild.
+    processor.clearSlot (1);
+    EXPECT_FALSE (requestedAfterABlock());
+
+    // A playing on although a file of no samples was loaded into it.
+    harness::loadImpulse (processor, 1, cabB, rate);
+    harness::setRawImpulse (processor, 0, juce::AudioBuffer<float> (1, 0), rate);
+    processor.rebuildSlot (1);
+    ASSERT_TRUE (processor.slotA.ready.load());
+    EXPECT_FALSE (processor.slotB.alignedToA.load());
+
+    for (int b = 0; b < 3; ++b)
+        EXPECT_FALSE (requestedAfterABlock()) << "block " << b;
+}
+
+TEST_F (AudioPathTest, HostBlocksLongerThanPreparedRunInPieces)
+{
+    prepare ({}, rate, 64);
+    harness::loadImpulse (processor, 0, cabA, rate);
+
+    const auto out = impulseResponse (3000, 3000);
+    expectImpulseResponse (out, 0, cabA, processor.slotA.gainTarget.load() * mixTrim, "one long block");
+}
+
+TEST_F (AudioPathTest, DenormalInputComesOutAsZero)
+{
+    for (const bool withSlot : { false, true })
+    {
+        prepare ({});
+        processor.clearSlot (0);
+
+        if (withSlot)
+            harness::loadImpulse (processor, 0, cabA, rate);
+
+        juce::AudioBuffer<float> audio (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), 1.0e-40f, 256);
+
+        harness::process (processor, audio);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (audio.getSample (c, i), 0.0f) << (withSlot ? "slot" : "no slot") << " sample " << i;
+    }
+}
+
+TEST_F (AudioPathTest, ExtraHostChannelsAreClearedWhenTheSlotsPlay)
+{
+    prepare ({});
+    harness::loadImpulse (processor, 0, cabA, rate);
+
+    juce::AudioBuffer<float> audio (3, 128);
+
+    for (int c = 0; c < 3; ++c)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.25f, 128);
+
+    harness::process (processor, audio);
+    EXPECT_EQ (audio.getMagnitude (2, 0, 128), 0.0f);
+    EXPECT_GT (audio.getMagnitude (0, 0, 128), 0.0f);
+    EXPECT_TRUE (allFinite (audio));
+}
+
+TEST_F (AudioPathTest, EmptyBuffersAreLeftAlone)
+{
+    prepare ({});
+    harness::loadImpulse (processor, 0, cabA, rate);
+
+    juce::AudioBuffer<float> noChannels (0, 128), noSamples (2, 0);
+    harness::process (processor, noChannels);
+    harness::process (processor, noSamples);
+
+    harness::setPlain (processor, ParamIds::postMode, 1.0f);
+    harness::process (processor, noChannels);
+    harness::process (processor, noSamples);
+    SUCCEED();
+}

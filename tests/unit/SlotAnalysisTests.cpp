@@ -1,0 +1,642 @@
+#include "engine/RefineDesign.h"
+#include "engine/SlotAnalysis.h"
+#include "engine/SlotDesign.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+using namespace hollvane;
+
+namespace
+{
+    constexpr auto numVariants = static_cast<std::size_t> (numIrVariants);
+
+    using SixIrs = std::array<juce::AudioBuffer<float>, numIrVariants>;
+
+    juce::AudioBuffer<float> silence (int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> ir (numChannels, numSamples);
+        ir.clear();
+        return ir;
+    }
+
+    juce::AudioBuffer<float> impulse (int numSamples, int position, float value = 1.0f, int numChannels = 1)
+    {
+        auto ir = silence (numChannels, numSamples);
+
+        for (int c = 0; c < numChannels; ++c)
+            ir.setSample (c, position, value);
+
+        return ir;
+    }
+
+    /** Silence up to leadIn, then noise decaying by about 50 dB over the
+        rest, different in every channel and for every seed. */
+    juce::AudioBuffer<float> cabinetIr (int numChannels, int numSamples, int leadIn, juce::int64 seed, float level = 0.3f)
+    {
+        auto ir = silence (numChannels, numSamples);
+        juce::Random random (seed);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int n = leadIn; n < numSamples; ++n)
+            {
+                const float t = static_cast<float> (n - leadIn) / static_cast<float> (numSamples - leadIn);
+                ir.setSample (c, n, level * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-6.0f * t));
+            }
+        }
+
+        return ir;
+    }
+
+    /** Every channel moved later by delay samples (earlier when negative)
+        and scaled; the length stays. */
+    juce::AudioBuffer<float> moved (const juce::AudioBuffer<float>& ir, int delay, float scale = 1.0f)
+    {
+        auto out = silence (ir.getNumChannels(), ir.getNumSamples());
+
+        for (int c = 0; c < ir.getNumChannels(); ++c)
+            for (int n = 0; n < ir.getNumSamples(); ++n)
+                if (n - delay >= 0 && n - delay < ir.getNumSamples())
+                    out.setSample (c, n, scale * ir.getSample (c, n - delay));
+
+        return out;
+    }
+
+    juce::AudioBuffer<float> channelMeanOf (const juce::AudioBuffer<float>& ir)
+    {
+        auto mean = silence (1, ir.getNumSamples());
+
+        for (int n = 0; n < ir.getNumSamples(); ++n)
+            mean.setSample (0, n, (ir.getSample (0, n) + ir.getSample (1, n)) / 2.0f);
+
+        return mean;
+    }
+
+    SixIrs sixOf (const juce::AudioBuffer<float>& ir)
+    {
+        return { ir, ir, ir, ir, ir, ir };
+    }
+
+    double at (const GramMatrix& g, std::size_t row, std::size_t column) { return g[row * numVariants + column]; }
+
+    void expectBuffersNear (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, float tolerance)
+    {
+        ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+
+        for (int c = 0; c < expected.getNumChannels(); ++c)
+            for (int n = 0; n < expected.getNumSamples(); ++n)
+                ASSERT_NEAR (actual.getSample (c, n), expected.getSample (c, n), tolerance) << "channel " << c << ", sample " << n;
+    }
+
+    void expectGramNear (const GramMatrix& actual, const GramMatrix& expected, double relativeTolerance)
+    {
+        const double scale = std::abs (*std::max_element (expected.begin(), expected.end(),
+                                                          [] (double a, double b) { return std::abs (a) < std::abs (b); }));
+        ASSERT_GT (scale, 0.0);
+
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], relativeTolerance * scale) << "entry " << i;
+    }
+
+    /** The weighted energy of a mono IR by a direct DFT in double precision
+        at every bin of the N-point grid that the loudness band holds. */
+    double weightedEnergyByDft (const juce::AudioBuffer<float>& ir, int fftSize, double sampleRate)
+    {
+        double energy = 0.0;
+
+        for (int k = 1; k <= fftSize / 2; ++k)
+        {
+            const double f = k * sampleRate / fftSize;
+
+            if (f < 50.0 || f > 12000.0)
+                continue;
+
+            const auto step = std::polar (1.0, -2.0 * std::numbers::pi * k / fftSize);
+            std::complex<double> phasor { 1.0, 0.0 }, sum;
+
+            for (int n = 0; n < ir.getNumSamples(); ++n, phasor *= step)
+                sum += static_cast<double> (ir.getSample (0, n)) * phasor;
+
+            energy += loudnessWeight (f) * std::norm (sum);
+        }
+
+        return energy;
+    }
+
+    /** An IR that a slot rebuild designs from, at its sample rate. */
+    struct WorkingIr
+    {
+        const char* name;
+        juce::AudioBuffer<float> working;
+        double sampleRate;
+    };
+
+    bool isZero (const GramMatrix& g)
+    {
+        return std::all_of (g.begin(), g.end(), [] (double v) { return v == 0.0; });
+    }
+} // namespace
+
+//==============================================================================
+TEST (SlotOnset, FirstSampleOfTheChannelMeanReachingTwelvePercentOfItsEarlyPeak)
+{
+    auto exactlyTwelvePercent = silence (1, 1000);
+    exactlyTwelvePercent.setSample (0, 30, 0.1199f);
+    exactlyTwelvePercent.setSample (0, 50, 0.12f);
+    exactlyTwelvePercent.setSample (0, 100, -1.0f);
+
+    // The late spike would raise the threshold above every early sample.
+    auto latePeak = silence (1, 10000);
+    latePeak.setSample (0, 100, 0.1f);
+    latePeak.setSample (0, 500, 1.0f);
+    latePeak.setSample (0, 9000, 100.0f);
+
+    auto onlyLate = silence (1, 10000);
+    onlyLate.setSample (0, 9000, 1.0f);
+
+    // The channels cancel at sample 10, so the mean starts at 20.
+    auto cancelling = silence (2, 100);
+    cancelling.setSample (0, 10, 1.0f);
+    cancelling.setSample (1, 10, -1.0f);
+    cancelling.setSample (0, 20, 0.5f);
+
+    auto tiny = silence (1, 100);
+    juce::FloatVectorOperations::fill (tiny.getWritePointer (0), 1.0e-10f, 100);
+
+    struct Case
+    {
+        const char* name;
+        const juce::AudioBuffer<float>& ir;
+        int onset;
+    };
+
+    const juce::AudioBuffer<float> noChannels;
+    const auto empty = silence (1, 0);
+    const auto quiet = silence (2, 500);
+
+    const Case cases[] = {
+        { "12 % of the peak counts, a little less does not", exactlyTwelvePercent, 50 },
+        { "only the first 8192 samples are searched", latePeak, 500 },
+        { "silence within the first 8192 samples", onlyLate, 0 },
+        { "channel mean", cancelling, 20 },
+        { "peak at the silence floor", tiny, 0 },
+        { "silence", quiet, 0 },
+        { "no samples", empty, 0 },
+        { "no channels", noChannels, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (findOnset (c.ir), c.onset) << c.name;
+}
+
+//==============================================================================
+TEST (SlotAlignment, FindsLagAndPolarityOfACopyOfA)
+{
+    const auto a = cabinetIr (2, 4000, 100, 11);
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> b;
+        int lag;
+        bool invert;
+        float correlation;
+    };
+
+    const Case cases[] = {
+        { "the same IR", a, 0, false, 1.0f },
+        { "delayed by 40 samples", moved (a, 40), 40, false, 1.0f },
+        { "inverted", moved (a, 0, -1.0f), 0, true, -1.0f },
+        { "inverted and 30 samples early", moved (a, -30, -1.0f), -30, true, -1.0f },
+        { "mono, the mean of A's channels", channelMeanOf (a), 0, false, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto alignment = findAlignment (a, c.b);
+
+        EXPECT_EQ (alignment.lag, c.lag);
+        EXPECT_EQ (alignment.invert, c.invert);
+        EXPECT_FLOAT_EQ (alignment.correlation, c.correlation);
+    }
+}
+
+TEST (SlotAlignment, ShiftAndInvertMovesADelayedCopyBackOntoA)
+{
+    constexpr int delay = 40;
+    const auto a = cabinetIr (2, 2000, 60, 5);
+
+    for (const float polarity : { 1.0f, -1.0f })
+    {
+        SCOPED_TRACE (polarity);
+        auto b = moved (a, delay, polarity);
+        const auto alignment = findAlignment (a, b);
+        shiftAndInvert (b, alignment.lag, alignment.invert);
+
+        // What A holds in its last 40 samples never reached B.
+        expectBuffersNear (b, moved (moved (a, delay), -delay), 0.0f);
+    }
+}
+
+TEST (SlotAlignment, OfEquallyStrongLagsTheLowestWins)
+{
+    // A is one spike, B two spikes 4 samples apart: both lags see |r| = 1/sqrt 2.
+    constexpr int spike = 200;
+    const auto a = impulse (2000, spike);
+
+    struct Case
+    {
+        const char* name;
+        float first;
+        float second;
+        bool invert;
+    };
+
+    const Case cases[] = {
+        { "equal spikes", 1.0f, 1.0f, false },
+        { "the first spike negative", -1.0f, 1.0f, true },
+        { "the second spike negative", 1.0f, -1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto b = silence (1, 2000);
+        b.setSample (0, spike + 5, c.first);
+        b.setSample (0, spike + 9, c.second);
+
+        const auto alignment = findAlignment (a, b);
+        EXPECT_EQ (alignment.lag, 5) << c.name;
+        EXPECT_EQ (alignment.invert, c.invert) << c.name;
+        EXPECT_NEAR (std::abs (alignment.correlation), std::numbers::sqrt2_v<float> / 2.0f, 1.0e-6f) << c.name;
+    }
+}
+
+TEST (SlotAlignment, WeakNegativeCorrelationShiftsButDoesNotInvert)
+{
+    // B holds a little of A, inverted and 7 samples late, in much louder
+    // noise of its own: the best lag is clear, its r negative but weak.
+    constexpr int length = 3000;
+    constexpr int leadIn = 100;
+    constexpr int delay = 7;
+
+    juce::Random random (2024);
+    auto a = silence (1, length);
+    auto b = silence (1, length);
+
+    for (int n = leadIn; n < length; ++n)
+        a.setSample (0, n, random.nextFloat() * 2.0f - 1.0f);
+
+    for (int n = leadIn + delay; n < length; ++n)
+        b.setSample (0, n, -0.12f * a.getSample (0, n - delay) + (random.nextFloat() * 2.0f - 1.0f));
+
+    const auto alignment = findAlignment (a, b);
+
+    EXPECT_EQ (alignment.lag, delay);
+    EXPECT_LT (alignment.correlation, -0.05f);
+    EXPECT_GT (alignment.correlation, -0.18f);
+    EXPECT_FALSE (alignment.invert);
+}
+
+TEST (SlotAlignment, WithoutAUsableLagKeepsTheOnsetDifference)
+{
+    const auto b = impulse (1000, 50);
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> a;
+        juce::AudioBuffer<float> b;
+        int lag;
+    };
+
+    const Case cases[] = {
+        { "A silent", silence (1, 1000), b, 50 },
+        { "less than 64 samples of overlap", impulse (60, 10), impulse (60, 50), 40 },
+        { "A empty", silence (1, 0), b, 0 },
+        { "B empty", b, silence (2, 0), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto alignment = findAlignment (c.a, c.b);
+        EXPECT_EQ (alignment.lag, c.lag) << c.name;
+        EXPECT_FALSE (alignment.invert) << c.name;
+        EXPECT_EQ (alignment.correlation, 0.0f) << c.name;
+    }
+}
+
+TEST (SlotAlignment, ShiftMovesEveryChannelAndFillsWithZeros)
+{
+    struct Case
+    {
+        int lag;
+        bool invert;
+        std::vector<float> first; // the second channel is ten times the first
+    };
+
+    const Case cases[] = {
+        { 0, false, { 1, 2, 3, 4, 5, 6 } },
+        { 2, false, { 3, 4, 5, 6, 0, 0 } },
+        { -2, false, { 0, 0, 1, 2, 3, 4 } },
+        { 0, true, { -1, -2, -3, -4, -5, -6 } },
+        { -1, true, { 0, -1, -2, -3, -4, -5 } },
+        { 6, false, { 0, 0, 0, 0, 0, 0 } },
+        { -9, true, { 0, 0, 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> ir (2, 6);
+
+        for (int n = 0; n < 6; ++n)
+        {
+            ir.setSample (0, n, static_cast<float> (n + 1));
+            ir.setSample (1, n, 10.0f * static_cast<float> (n + 1));
+        }
+
+        shiftAndInvert (ir, c.lag, c.invert);
+        ASSERT_EQ (ir.getNumChannels(), 2);
+        ASSERT_EQ (ir.getNumSamples(), 6);
+
+        for (int n = 0; n < 6; ++n)
+        {
+            const float expected = c.first[static_cast<std::size_t> (n)];
+            EXPECT_EQ (ir.getSample (0, n), expected) << "lag " << c.lag << ", sample " << n;
+            EXPECT_EQ (ir.getSample (1, n), 10.0f * expected) << "lag " << c.lag << ", sample " << n;
+        }
+    }
+}
+
+//==============================================================================
+TEST (SlotLoudness, WeightingHasItsShapeAcrossTheBand)
+{
+    // Worked out by hand from the formula's factors.
+    const std::pair<double, double> cases[] = {
+        { 50.0, 0.001850312794162082 },
+        { 80.0, 0.003852534504114854 },
+        { 120.0, 0.004182164499314736 },
+        { 1000.0, 0.0011630395484398908 },
+        { 9000.0, 8.715590941490283e-05 },
+        { 12000.0, 3.156150302157641e-05 },
+    };
+
+    for (const auto& [frequency, weight] : cases)
+        EXPECT_NEAR (loudnessWeight (frequency), weight, 1.0e-12 * weight) << frequency << " Hz";
+}
+
+TEST (SlotLoudness, BringsTheWeightedMeanPowerTo13DbWithin12)
+{
+    // An impulse of amplitude a has |X| = a in every bin, so its weighted
+    // mean power is a^2 whatever the weights.
+    const auto amplitude = [] (float dB) { return juce::Decibels::decibelsToGain (dB); };
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> ir;
+        double sampleRate;
+        float gainDb;
+    };
+
+    const Case cases[] = {
+        { "unit impulse: 13 dB, held at 12", impulse (512, 0), 44100.0, 12.0f },
+        { "stereo unit impulse averages its channels", impulse (512, 0, 1.0f, 2), 48000.0, 12.0f },
+        { "impulse at +4 dB", impulse (512, 0, amplitude (4.0f)), 44100.0, 9.0f },
+        { "impulse at +20 dB, late", impulse (512, 300, -amplitude (20.0f)), 96000.0, -7.0f },
+        { "impulse at +30 dB: -17 dB, held at -12", impulse (512, 0, amplitude (30.0f)), 44100.0, -12.0f },
+        { "silence", silence (2, 512), 44100.0, 0.0f },
+        { "no samples", silence (1, 0), 44100.0, 0.0f },
+        { "no channels", juce::AudioBuffer<float>(), 44100.0, 0.0f },
+        { "1000 Hz", impulse (512, 0), 1000.0, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float expected = juce::Decibels::decibelsToGain (c.gainDb);
+        EXPECT_NEAR (loudnessGain (c.ir, c.sampleRate), expected, 1.0e-5f * expected) << c.name;
+    }
+
+    EXPECT_NEAR (loudnessGain (impulse (64, 0), 44100.0), 3.98f, 0.005f);
+}
+
+//==============================================================================
+TEST (SlotGramMatrix, DiagonalIsEachIrsWeightedEnergyAndTheMatrixIsSymmetric)
+{
+    constexpr double rate = 48000.0;
+    SixIrs irs;
+
+    for (std::size_t i = 0; i < numVariants; ++i)
+        irs[i] = cabinetIr (1, 200, static_cast<int> (i), static_cast<juce::int64> (i) + 1);
+
+    const auto gram = computeGramMatrix (irs, rate);
+
+    for (std::size_t i = 0; i < numVariants; ++i)
+        for (std::size_t j = 0; j < numVariants; ++j)
+            EXPECT_EQ (at (gram, i, j), at (gram, j, i)) << i << ", " << j;
+
+    // A 200-sample IR is transformed at the smallest size, 32768 points.
+    const double energy = weightedEnergyByDft (irs[0], 32768, rate);
+    EXPECT_NEAR (at (gram, 0, 0), energy, 1.0e-5 * energy);
+}
+
+TEST (SlotGramMatrix, QuadraticFormIsTheWeightedEnergyOfTheMix)
+{
+    // What the morph relies on: for mixing weights w, w' G w is the
+    // weighted energy of the mixed IR, without transforming the mix.
+    constexpr double rate = 44100.0;
+    SixIrs irs;
+
+    for (std::size_t i = 0; i < numVariants; ++i)
+        irs[i] = cabinetIr (2, 300, 3, static_cast<juce::int64> (i) + 20);
+
+    const auto gram = computeGramMatrix (irs, rate);
+
+    const std::array<double, numVariants> mixes[] = {
+        { 1, 0, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 0, 1 },
+        { 0.5, 0.5, 0, 0, 0, 0 },
+        { 1, -1, 0, 0, 0, 0 },
+        { 0.2, -0.3, 0.1, 0.4, -0.5, 0.6 },
+    };
+
+    for (const auto& w : mixes)
+    {
+        auto mix = silence (2, 300);
+
+        for (std::size_t i = 0; i < numVariants; ++i)
+            for (int c = 0; c < 2; ++c)
+                mix.addFrom (c, 0, irs[i], c, 0, 300, static_cast<float> (w[i]));
+
+        double form = 0.0;
+
+        for (std::size_t i = 0; i < numVariants; ++i)
+            for (std::size_t j = 0; j < numVariants; ++j)
+                form += w[i] * at (gram, i, j) * w[j];
+
+        const double energy = at (computeGramMatrix (sixOf (mix), rate), 0, 0);
+        EXPECT_NEAR (form, energy, 1.0e-5 * at (gram, 0, 0)) << w[0] << ", " << w[1] << ", " << w[5];
+    }
+}
+
+TEST (SlotGramMatrix, MonoIrLendsItsChannelToEveryChannel)
+{
+    constexpr double rate = 48000.0;
+    const auto stereo = cabinetIr (2, 256, 0, 3);
+    const auto left = cabinetIr (1, 256, 0, 3); // the same noise as the stereo IR's first channel
+    const auto other = cabinetIr (1, 256, 0, 9);
+
+    const auto gram = computeGramMatrix ({ stereo, left, other, other, other, other }, rate);
+    const auto monoGram = computeGramMatrix ({ left, left, other, other, other, other }, rate);
+
+    // Mono against mono is the same over two channels as over one.
+    const double tolerance = 1.0e-12 * at (monoGram, 1, 1);
+    EXPECT_NEAR (at (gram, 1, 1), at (monoGram, 1, 1), tolerance);
+    EXPECT_NEAR (at (gram, 1, 2), at (monoGram, 1, 2), tolerance);
+
+    // The stereo IR's first channel meets the mono IR's, its second the lent copy.
+    juce::AudioBuffer<float> secondChannel (1, 256);
+    secondChannel.copyFrom (0, 0, stereo, 1, 0, 256);
+    const auto crossGram = computeGramMatrix ({ secondChannel, left, other, other, other, other }, rate);
+    EXPECT_NEAR (at (gram, 0, 1), (at (monoGram, 0, 1) + at (crossGram, 0, 1)) / 2.0, tolerance);
+}
+
+TEST (SlotGramMatrix, ZeroForSilenceEmptinessAndLowRates)
+{
+    struct Case
+    {
+        const char* name;
+        SixIrs irs;
+        double sampleRate;
+    };
+
+    const Case cases[] = {
+        { "silence", sixOf (silence (2, 400)), 48000.0 },
+        { "1000 Hz", sixOf (cabinetIr (1, 400, 0, 1)), 1000.0 },
+        { "no samples", sixOf (silence (2, 0)), 48000.0 },
+        { "no channels", SixIrs {}, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (isZero (computeGramMatrix (c.irs, c.sampleRate))) << c.name;
+}
+
+TEST (SlotLoudness, IrLongerThanTheLargestFftIsMeasuredByItsFirstFrame)
+{
+    // The transform stops growing at 2^22 points; the tail beyond is left
+    // out, not copied past the end of the transform's buffer.
+    constexpr int frame = 1 << 22;
+    constexpr double rate = 192000.0;
+    const float amplitude = juce::Decibels::decibelsToGain (4.0f);
+
+    auto longIr = impulse (frame + 4096, 0, amplitude);
+    longIr.setSample (0, frame + 10, 1000.0f);
+
+    EXPECT_NEAR (loudnessGain (longIr, rate), juce::Decibels::decibelsToGain (9.0f), 1.0e-5f);
+
+    const auto shortIr = impulse (16, 0);
+    const auto gram = computeGramMatrix ({ longIr, shortIr, shortIr, shortIr, shortIr, shortIr }, rate);
+    const double weightSum = LoudnessBand (frame, rate).weightSum();
+
+    EXPECT_NEAR (at (gram, 0, 0), amplitude * amplitude * weightSum, 1.0e-5 * weightSum);
+    EXPECT_NEAR (at (gram, 0, 1), amplitude * weightSum, 1.0e-5 * weightSum);
+    EXPECT_NEAR (at (gram, 1, 1), weightSum, 1.0e-5 * weightSum);
+}
+
+//==============================================================================
+TEST (SlotDesign, DesignedVariantsArePeakMatchedRefineDesigns)
+{
+    constexpr double rate = 48000.0;
+    const auto working = cabinetIr (2, 3000, 20, 77, 0.4f);
+    const float workingPeak = working.getMagnitude (0, working.getNumSamples());
+
+    const auto slot = designSlot (working, rate, false);
+    expectBuffersNear (slot.variants[static_cast<std::size_t> (variantIndex (IrVariant::Aligned))], working, 0.0f);
+
+    struct Case
+    {
+        IrVariant variant;
+        float body;
+        float soul;
+    };
+
+    const Case cases[] = {
+        { IrVariant::Neutral, 0.0f, 0.0f },
+        { IrVariant::BodyMinus, -1.0f, 0.0f },
+        { IrVariant::BodyPlus, 1.0f, 0.0f },
+        { IrVariant::SoulMinus, 0.0f, -1.0f },
+        { IrVariant::SoulPlus, 0.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (variantIndex (c.variant));
+        const auto& variant = slot.variants[static_cast<std::size_t> (variantIndex (c.variant))];
+        EXPECT_FLOAT_EQ (variant.getMagnitude (0, variant.getNumSamples()), workingPeak);
+
+        auto expected = designRefineVariant (working, rate, 2.0f, c.body, c.soul);
+        expected.applyGain (workingPeak / expected.getMagnitude (0, expected.getNumSamples()));
+        expectBuffersNear (variant, expected, 1.0e-6f);
+    }
+}
+
+TEST (SlotDesign, SharedSpectraGiveTheStandaloneGainAndGramMatrix)
+{
+    // The last IR is long enough for a transform beyond the smallest size.
+    const WorkingIr cases[] = {
+        { "mono at 44.1 kHz", cabinetIr (1, 2000, 8, 31, 0.5f), 44100.0 },
+        { "stereo at 48 kHz", cabinetIr (2, 1500, 0, 32, 0.5f), 48000.0 },
+        { "mono at 96 kHz, 20000 samples", cabinetIr (1, 20000, 40, 33, 0.15f), 96000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto slot = designSlot (c.working, c.sampleRate, false);
+        const float standaloneGain = loudnessGain (c.working, c.sampleRate);
+
+        // Inside the clamp, or the comparison would prove nothing.
+        ASSERT_LT (std::abs (juce::Decibels::gainToDecibels (standaloneGain)), 11.9f);
+        EXPECT_NEAR (slot.gain, standaloneGain, 1.0e-6f * standaloneGain);
+        expectGramNear (slot.gramMatrix, computeGramMatrix (slot.variants, c.sampleRate), 1.0e-7);
+    }
+}
+
+TEST (SlotDesign, AbsoluteLevelKeepsUnityGain)
+{
+    const auto working = cabinetIr (1, 1000, 0, 4);
+    const auto normalised = designSlot (working, 44100.0, false);
+    const auto absolute = designSlot (working, 44100.0, true);
+
+    EXPECT_NE (normalised.gain, 1.0f);
+    EXPECT_EQ (absolute.gain, 1.0f);
+    EXPECT_EQ (absolute.gramMatrix, normalised.gramMatrix);
+}
+
+TEST (SlotDesign, UndesignableIrsGetCopiesUnityGainAndNoGramMatrix)
+{
+    const WorkingIr cases[] = {
+        { "1000 Hz", cabinetIr (2, 500, 0, 6), 1000.0 },
+        { "silence", silence (1, 500), 44100.0 },
+        { "no samples", silence (2, 0), 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto slot = designSlot (c.working, c.sampleRate, false);
+
+        EXPECT_EQ (slot.gain, 1.0f);
+        EXPECT_TRUE (isZero (slot.gramMatrix));
+
+        for (const auto& variant : slot.variants)
+            expectBuffersNear (variant, c.working, 0.0f);
+    }
+}

@@ -1,0 +1,230 @@
+#include "engine/Parameters.h"
+#include "engine/Processor.h"
+#include "support/AudioChecks.h"
+#include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace hollvane;
+
+namespace
+{
+    class SlotEngineTest : public testing::Test
+    {
+    protected:
+        void SetUp() override { processor.prepareToPlay (48000.0, 256); }
+
+        /** An impulse through one of a slot's engines, under the callback lock. */
+        juce::AudioBuffer<float> impulseThrough (ConvolverBank& bank, IrVariant variant, int length)
+        {
+            juce::AudioBuffer<float> audio (processor.currentNumChannels, length);
+            audio.clear();
+
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                audio.setSample (c, 0, 1.0f);
+
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            auto& engine = bank.variantConvolvers[(size_t) variantIndex (variant)];
+
+            for (int start = 0; start < length; start += 256)
+            {
+                juce::dsp::AudioBlock<float> block (audio.getArrayOfWritePointers(), (size_t) audio.getNumChannels(),
+                                                    (size_t) start, (size_t) std::min (256, length - start));
+                engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+
+            return audio;
+        }
+
+        TempFolder commonData;
+        HollvaneAudioProcessor processor { commonData.get() };
+    };
+
+    juce::AudioBuffer<float> unitImpulse (int length)
+    {
+        juce::AudioBuffer<float> ir (1, length);
+        ir.clear();
+        ir.setSample (0, 0, 1.0f);
+        return ir;
+    }
+} // namespace
+
+TEST_F (SlotEngineTest, BIsAlignedToAOnlyWhileAIsAudible)
+{
+    const auto cab = harness::decayingIr (2000, 1, 5);
+
+    struct Case { const char* name; float blend; bool loadA; bool aligned; };
+    const Case cases[] = {
+        { "blend 0.5",   0.5f,   true,  true },
+        { "blend 0.004", 0.004f, true,  true },
+        { "blend 0.996", 0.996f, true,  false },
+        { "blend 1",     1.0f,   true,  false },
+        { "A empty",     0.5f,   false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.clearSlot (0);
+        processor.clearSlot (1);
+        harness::setPlain (processor, ParamIds::blend, c.blend);
+
+        if (c.loadA)
+            harness::loadImpulse (processor, 0, cab, 48000.0);
+
+        harness::loadImpulse (processor, 1, cab, 48000.0);
+
+        EXPECT_TRUE (processor.slotB.ready.load()) << c.name;
+        EXPECT_EQ (processor.slotB.alignedToA.load(), c.aligned) << c.name;
+        EXPECT_FALSE (processor.slotA.alignedToA.load()) << c.name;
+    }
+}
+
+TEST_F (SlotEngineTest, RebuildOfAnEmptySlotChangesNothing)
+{
+    processor.rebuildSlot (0);
+    processor.rebuildSlot (1);
+    EXPECT_FALSE (processor.slotA.ready.load());
+    EXPECT_FALSE (processor.slotB.ready.load());
+    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
+}
+
+TEST_F (SlotEngineTest, FirstRebuildStartsAtTheGainAndAPlayingSlotGlidesToIt)
+{
+    // A unit impulse has a flat weighted power of 0 dB: +13 dB wanted, 12 allowed.
+    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0);
+    EXPECT_NEAR (processor.slotA.gainTarget.load(), 3.981f, 0.01f);
+    EXPECT_EQ (processor.slotA.gainSmoothed.load(), processor.slotA.gainTarget.load());
+
+    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
+    EXPECT_NEAR (processor.slotA.gainSmoothed.load(), 3.981f, 0.01f);
+
+    processor.clearSlot (0);
+    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (processor.slotA.gainSmoothed.load(), 1.0f);
+}
+
+TEST_F (SlotEngineTest, ANewSlotPlaysItsIrFromItsFirstBlock)
+{
+    // No block has run since the load: a slot that joined through the
+    // engines' crossfade would still give the dry impulse here.
+    const auto ir = harness::decayingIr (1500, 1, 9);
+    harness::loadImpulse (processor, 0, ir, 48000.0);
+    ASSERT_TRUE (processor.slotA.ready.load());
+
+    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 2048);
+
+    for (int c = 0; c < out.getNumChannels(); ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_NEAR (out.getSample (c, i), i < 1500 ? ir.getSample (0, i) : 0.0f, 1.0e-5f) << "sample " << i;
+}
+
+TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
+{
+    // The slot hands the engines the IR at its file's rate; they resample it
+    // (with a gain of file rate over processing rate, so the level holds).
+    const auto ir = harness::decayingIr (2000, 1, 11);
+    harness::loadImpulse (processor, 0, ir, 44100.0);
+
+    juce::AudioBuffer<float> source (ir), expected (1, (int) std::lround (2000 * 48000.0 / 44100.0));
+    juce::MemoryAudioSource memory (source, false);
+    juce::ResamplingAudioSource resampler (&memory, false, 1);
+    resampler.setResamplingRatio (44100.0 / 48000.0);
+    resampler.prepareToPlay (expected.getNumSamples(), 44100.0);
+    resampler.getNextAudioBlock ({ &expected, 0, expected.getNumSamples() });
+    expected.applyGain (44100.0f / 48000.0f);
+
+    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 4096);
+
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_NEAR (out.getSample (0, i), i < expected.getNumSamples() ? expected.getSample (0, i) : 0.0f, 1.0e-5f)
+            << "sample " << i;
+}
+
+TEST_F (SlotEngineTest, RealignmentRequestRebuildsBAsTheBlendNowWants)
+{
+    const auto cab = harness::decayingIr (2000, 1, 3);
+    harness::setPlain (processor, ParamIds::blend, 1.0f);
+    harness::loadImpulse (processor, 0, cab, 48000.0);
+    harness::loadImpulse (processor, 1, cab, 48000.0);
+    ASSERT_FALSE (processor.slotB.alignedToA.load());
+
+    processor.realignRequested = true;
+    harness::setPlain (processor, ParamIds::blend, 0.5f);
+    processor.handleAsyncUpdate();
+    EXPECT_FALSE (processor.realignRequested.load());
+    EXPECT_TRUE (processor.slotB.alignedToA.load());
+
+    processor.clearSlot (1);
+    processor.realignRequested = true;
+    harness::setPlain (processor, ParamIds::blend, 1.0f);
+    processor.handleAsyncUpdate();
+    EXPECT_FALSE (processor.realignRequested.load());
+    EXPECT_TRUE (processor.slotB.alignedToA.load()) << "an empty B is not rebuilt";
+}
+
+TEST_F (SlotEngineTest, PreparationRebuildsOnlyTheSlotsThatHoldAnIr)
+{
+    harness::setRawImpulse (processor, 1, harness::decayingIr (800), 48000.0);
+    processor.prepareToPlay (44100.0, 128);
+
+    EXPECT_FALSE (processor.slotA.ready.load());
+    EXPECT_TRUE (processor.slotB.ready.load());
+}
+
+TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
+{
+    harness::setPlain (processor, ParamIds::refine, 1.0f);
+    harness::setPlain (processor, ParamIds::body, 0.5f);
+    harness::setPlain (processor, ParamIds::harsh, -0.3f);
+    harness::setPlain (processor, ParamIds::blend, 0.5f);
+    processor.prepareToPlay (48000.0, 64);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFiniteSoFar { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::Random random (1);
+
+        while (! stop.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            harness::process (processor, buffer);
+
+            if (! allFinite (buffer))
+                allFiniteSoFar = false;
+
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 150; ++round)
+    {
+        const int slot = round % 2;
+        const int length = 200 + 37 * (round % 11);
+
+        if (round % 7 == 3)
+            processor.clearSlot (slot);
+        else
+            harness::loadImpulse (processor, slot, harness::decayingIr (length, 1 + round % 2, (juce::uint32) round), 48000.0);
+
+        if (round % 13 == 0)
+            processor.handleAsyncUpdate();
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFiniteSoFar.load());
+    EXPECT_GT (blocks.load(), 0);
+}
