@@ -153,30 +153,6 @@ void HollvaneAudioProcessor::handleAsyncUpdate()
 }
 
 //==============================================================================
-void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = parameters.copyState();
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr)
-        return;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (! tree.isValid())
-        return;
-
-    parameters.replaceState (tree);
-}
-
-//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new HollvaneAudioProcessor();

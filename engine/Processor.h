@@ -3,6 +3,7 @@
 #include "engine/ConvolverBank.h"
 #include "engine/FftScratch.h"
 #include "engine/FilterChain.h"
+#include "engine/IrFiles.h"
 #include "engine/Parameters.h"
 #include "engine/SlotDesign.h"
 
@@ -58,10 +59,31 @@ public:
         audible, designs the variants, and hands them to the slot's engines. */
     void rebuildSlot (int slot);
 
-    /** Empties slot A (0) or B (1): it stops playing at once. */
+    //==============================================================================
+    // IR files and slots. Slot 0 is A; any other number is B.
+
+    /** Reads an IR file into a slot and rebuilds it (and B after A, so that B
+        is lined up with the new A). On failure the slot keeps what it had and
+        error, when given, says why. absolute keeps the IR's own level. */
+    bool loadIrFile (int slot, const juce::File& file, juce::String* error, bool absolute);
+
+    /** Empties a slot: it stops playing at once. */
     void clearSlot (int slot);
 
+    /** Remembers the folder a slot's IR came from, if it exists. */
+    void setLastIrFolder (int slot, const juce::File& folder);
+
+    /** Where a slot's file chooser opens: its last folder, else the factory
+        pack, else nowhere in particular (an empty File). */
+    juce::File getIrBrowseFolder (int slot) const;
+
+    hollvane::IrSlotInfo getSlotInfo (int slot) const;
+
+    /** Forgets the POST profile. */
+    void resetPost();
+
     hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
+    const hollvane::ConvolverBank& slotFor (int slot) const noexcept { return slot == 0 ? slotA : slotB; }
 
     /** The factory IR pack folder this instance browses, whether or not it exists. */
     const juce::File& getFactoryPackFolder() const noexcept { return factoryPackFolder; }

@@ -1,5 +1,5 @@
-// The processor's IR slots: rebuilding a slot from its raw IR and handing the
-// result to the audio thread.
+// The processor's IR slots: loading IR files into them, rebuilding a slot
+// from its raw IR and handing the result to the audio thread.
 
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
@@ -118,4 +118,87 @@ void HollvaneAudioProcessor::clearSlot (int slot)
     bank.filePath.clear();
     bank.absoluteLevel = false;
     bank.waveform.clear();
+}
+
+bool HollvaneAudioProcessor::loadIrFile (int slot, const juce::File& file, juce::String* error, bool absolute)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+    auto& bank = slotFor (slot);
+
+    IrFileContents contents;
+    juce::String message;
+
+    if (! readIrFile (formatManager, file, contents, message))
+    {
+        if (error != nullptr)
+            *error = message;
+
+        return false;
+    }
+
+    {
+        const juce::ScopedLock sl (slotLock);
+        bank.rawImpulse = contents.samples;
+        bank.holdsImpulse.store (bank.rawImpulse.getNumSamples() > 0);
+        bank.impulseSampleRate = contents.sampleRate;
+        bank.filePath = file.getFullPathName();
+        bank.waveform = makeWaveform (contents.samples);
+        bank.absoluteLevel = absolute;
+        lastIrFolders[slot == 0 ? 0 : 1] = file.getParentDirectory().getFullPathName();
+    }
+
+    rebuildSlot (slot);
+
+    if (slot == 0)
+    {
+        bool bHoldsAnIr = false;
+        {
+            const juce::ScopedLock sl (slotLock);
+            bHoldsAnIr = slotB.rawImpulse.getNumSamples() > 0;
+        }
+
+        if (bHoldsAnIr)
+            rebuildSlot (1);
+    }
+
+    return true;
+}
+
+void HollvaneAudioProcessor::setLastIrFolder (int slot, const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    const juce::ScopedLock sl (slotLock);
+    lastIrFolders[slot == 0 ? 0 : 1] = folder.getFullPathName();
+}
+
+juce::File HollvaneAudioProcessor::getIrBrowseFolder (int slot) const
+{
+    {
+        const juce::ScopedLock sl (slotLock);
+        const auto& last = lastIrFolders[slot == 0 ? 0 : 1];
+
+        if (last.isNotEmpty() && juce::File::isAbsolutePath (last))
+            if (const juce::File folder (last); folder.isDirectory())
+                return folder;
+    }
+
+    if (factoryPackFolder.isDirectory())
+        return factoryPackFolder;
+
+    return {};
+}
+
+IrSlotInfo HollvaneAudioProcessor::getSlotInfo (int slot) const
+{
+    const auto& bank = slotFor (slot);
+    const juce::ScopedLock sl (slotLock);
+
+    IrSlotInfo info;
+    info.loaded = bank.ready.load();
+    info.fullPath = bank.filePath;
+    info.fileName = fileNameOfPath (bank.filePath);
+    info.waveform = bank.waveform;
+    return info;
 }

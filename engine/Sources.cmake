@@ -10,6 +10,8 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSlots.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorAudio.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IrFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MorphAndTilt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FftScratch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp

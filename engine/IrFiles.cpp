@@ -1,0 +1,95 @@
+#include "engine/IrFiles.h"
+
+namespace hollvane
+{
+
+std::vector<float> makeWaveform (const juce::AudioBuffer<float>& ir)
+{
+    std::vector<float> bins ((size_t) waveformPoints, 0.0f);
+    const juce::int64 n = ir.getNumSamples();
+
+    if (n <= 0 || ir.getNumChannels() <= 0)
+        return bins;
+
+    for (juce::int64 i = 0; i < waveformPoints; ++i)
+    {
+        const auto start = i * n / waveformPoints;
+        const auto end = std::min (std::max (start + 1, (i + 1) * n / waveformPoints), n);
+        float peak = 0.0f;
+
+        for (int c = 0; c < ir.getNumChannels(); ++c)
+            peak = std::max (peak, ir.getMagnitude (c, (int) start, (int) (end - start)));
+
+        bins[(size_t) i] = peak;
+    }
+
+    const float largest = std::max (*std::max_element (bins.begin(), bins.end()), 1.0e-9f);
+
+    for (auto& b : bins)
+        b /= largest;
+
+    return bins;
+}
+
+juce::String fileNameOfPath (const juce::String& path)
+{
+    const int cut = std::max (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    return path.substring (cut + 1);
+}
+
+namespace
+{
+    /** Frames the file's bytes can hold when its samples are stored plainly;
+        for compressed formats the two-second and frame limits bound it. */
+    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto format = reader.getFormatName();
+
+        if (format != "WAV file" && format != "AIFF file")
+            return maxIrFrames;
+
+        const auto bytesPerFrame = (juce::int64) std::max (1u, reader.bitsPerSample / 8) * std::max (1u, reader.numChannels);
+        return file.getSize() / bytesPerFrame;
+    }
+} // namespace
+
+bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFileContents& result, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "File not found";
+        return false;
+    }
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+    {
+        error = "Unsupported audio file";
+        return false;
+    }
+
+    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    const double rate = reader->sampleRate;
+
+    // Two seconds of the file's own rate, worked out in 64 bits: a header can
+    // claim any rate and any length.
+    const auto twoSeconds = rate > 0.0 && std::isfinite (rate) ? (juce::int64) std::min (rate * 2.0, (double) maxIrFrames) : 0;
+    const auto frames = std::max<juce::int64> (0, std::min ({ reader->lengthInSamples, twoSeconds, maxIrFrames,
+                                                              framesTheFileCanHold (*reader, file) }));
+
+    juce::AudioBuffer<float> samples (channels, (int) frames);
+    samples.clear();
+
+    if (frames > 0 && ! reader->read (&samples, 0, (int) frames, 0, true, channels == 2))
+    {
+        error = "Could not read impulse";
+        return false;
+    }
+
+    result.samples = std::move (samples);
+    result.sampleRate = rate;
+    return true;
+}
+
+} // namespace hollvane

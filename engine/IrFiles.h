@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+namespace hollvane
+{
+
+/** What the editor shows of one IR slot. */
+struct IrSlotInfo
+{
+    bool loaded = false;
+    juce::String fileName;
+    juce::String fullPath;
+    std::vector<float> waveform;
+};
+
+inline constexpr int waveformPoints = 220;
+
+/** The 220-point overview of an IR: each bin the largest absolute sample of
+    its stretch over all channels, divided by the largest bin. */
+std::vector<float> makeWaveform (const juce::AudioBuffer<float>& ir);
+
+/** The text after a path's last separator, '/' or '\' (a path saved on
+    another system may use either); the whole path when it has none. */
+juce::String fileNameOfPath (const juce::String& path);
+
+/** An IR as read from its file. */
+struct IrFileContents
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+};
+
+/** The most frames an IR file gives: two seconds even at 768 kHz. */
+inline constexpr juce::int64 maxIrFrames = 1 << 21;
+
+/** Reads the first two seconds and at most two channels of an audio file.
+    IR files come from anywhere (folders, drag and drop, shared presets), so
+    the length a header claims is bounded by two seconds of its rate, by
+    maxIrFrames and, for uncompressed formats, by what the file's size can
+    hold, before anything is allocated. Returns false with one of the
+    messages "File not found", "Unsupported audio file" or "Could not read
+    impulse". */
+bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFileContents& result, juce::String& error);
+
+} // namespace hollvane
