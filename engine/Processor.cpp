@@ -120,11 +120,15 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         hasB = slotB.rawImpulse.getNumSamples() > 0;
     }
 
+    preparing = true;
+
     if (hasA)
         rebuildSlot (0);
 
     if (hasB)
         rebuildSlot (1);
+
+    preparing = false;
 }
 
 void HollvaneAudioProcessor::setSmootherStartingValues()

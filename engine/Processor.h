@@ -159,9 +159,11 @@ private:
     // editor attaches) the VST3 wrapper's own message thread.
     juce::CriticalSection rebuildLock;
 
-    // What the engines were last prepared with; guarded by rebuildLock.
+    // What the engines were last prepared with, and whether prepareToPlay is
+    // running (when no block is processed at all); guarded by rebuildLock.
     juce::dsp::ProcessSpec engineSpec {};
     bool enginesPrepared = false;
+    bool preparing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessor)
 };

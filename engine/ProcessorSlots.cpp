@@ -51,6 +51,10 @@ void HollvaneAudioProcessor::installSlot (ConvolverBank& bank, DesignedSlot&& de
 {
     const bool wasReady = bank.ready.load();
 
+    // A slot that is not playing, or any slot while the host prepares, is
+    // touched by no block, so its engines are ours alone.
+    const bool enginesIdle = ! wasReady || preparing;
+
     const auto load = [&] (int variant)
     {
         auto& ir = designed.variants[(size_t) variant];
@@ -61,12 +65,11 @@ void HollvaneAudioProcessor::installSlot (ConvolverBank& bank, DesignedSlot&& de
                                                                      juce::dsp::Convolution::Normalise::no);
     };
 
-    if (! wasReady)
+    if (enginesIdle)
     {
-        // No block plays a slot that is not ready, so its engines are ours
-        // alone. Preparing them runs the queued loads here and installs the
-        // new IRs outright; otherwise the slot would join the mix through the
-        // engines' crossfade from their pass-through default and play the
+        // Preparing idle engines runs the queued loads here and installs the
+        // new IRs outright; otherwise a new slot would join the mix through
+        // the engines' crossfade from their pass-through default and play the
         // dry input, with its loudness gain, for its first 50 ms.
         for (int v = 0; v < numIrVariants; ++v)
             load (v);
@@ -82,7 +85,7 @@ void HollvaneAudioProcessor::installSlot (ConvolverBank& bank, DesignedSlot&& de
     // copies, so the audio thread waits microseconds at most.
     const juce::ScopedLock betweenBlocks (getCallbackLock());
 
-    if (wasReady)
+    if (! enginesIdle)
         for (int v = 0; v < numIrVariants; ++v)
             load (v);
 

@@ -47,3 +47,63 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 }
 
 } // namespace hosted
+
+namespace hosted
+{
+
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
+
+    if (head == nullptr)
+    {
+        ADD_FAILURE() << "not a host state";
+        return {};
+    }
+
+    auto* component = head->getChildByName ("IComponent");
+
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "no component state";
+        return {};
+    }
+
+    juce::MemoryBlock pluginBlob;
+    pluginBlob.fromBase64Encoding (component->getAllSubText());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (pluginBlob.getData(), (int) pluginBlob.getSize());
+
+    if (xml == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in's state is no XML blob";
+        return {};
+    }
+
+    edit (*xml);
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    component->deleteAllTextElements();
+    component->addTextElement (edited.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                        std::min (blockSize, output.getNumSamples() - start));
+        plugin.processBlock (block, midi);
+    }
+
+    return output;
+}
+
+} // namespace hosted

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 /** Loading and driving the built Hollvane.vst3 through JUCE's VST3 hosting,
@@ -22,4 +23,14 @@ namespace hosted
 
     /** The plain parameter named so, as the plug-in lists it. */
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+}
+
+namespace hosted
+{
+    /** A host's state blob with the plug-in's own XML inside it edited: a
+        JUCE host wraps the plug-in's blob, base-64, in its own XML. */
+    juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::function<void (juce::XmlElement&)>& edit);
+
+    /** Runs the input through the plug-in in blocks of blockSize. */
+    juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize);
 }

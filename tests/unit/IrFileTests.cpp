@@ -1,0 +1,283 @@
+#include "engine/IrFiles.h"
+#include "engine/Parameters.h"
+#include "engine/Processor.h"
+#include "support/AudioFiles.h"
+#include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace hollvane;
+
+namespace
+{
+    /** A RIFF/WAVE file built by hand, so that its header can claim what the
+        bytes do not hold. */
+    juce::MemoryBlock craftedWav (juce::uint32 sampleRate, juce::uint16 channels, juce::uint16 bits,
+                                  juce::uint32 claimedDataBytes, int actualDataBytes)
+    {
+        juce::MemoryOutputStream out;
+        const auto blockAlign = (juce::uint16) (channels * bits / 8);
+
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + claimedDataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt ((int) sampleRate);
+        out.writeInt ((int) (sampleRate * blockAlign));
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) claimedDataBytes);
+
+        juce::Random random (1);
+
+        for (int i = 0; i < actualDataBytes; ++i)
+            out.writeByte ((char) random.nextInt (256));
+
+        return out.getMemoryBlock();
+    }
+
+    class IrFileTest : public testing::Test
+    {
+    protected:
+        juce::File fileNamed (const juce::String& name) const { return folder.get().getChildFile (name); }
+
+        juce::File writeTones (const juce::String& name, int channels, int length, double rate = 48000.0)
+        {
+            const auto file = fileNamed (name);
+            audio_files::write (file, audio_files::tones (channels, length, rate), rate);
+            return file;
+        }
+
+        TempFolder folder, commonData;
+        HollvaneAudioProcessor processor { commonData.get() };
+    };
+} // namespace
+
+TEST_F (IrFileTest, EveryRegisteredFormatLoads)
+{
+    const juce::String names[] = { "cab.wav", "cab.aiff", "cab.aif", "cab.flac", "cab.ogg" };
+
+    for (const auto& name : names)
+    {
+        const auto file = writeTones (name, 2, 4800);
+        juce::String error;
+        ASSERT_TRUE (processor.loadIrFile (0, file, &error, false)) << name << ": " << error;
+
+        const juce::ScopedLock sl (processor.slotLock);
+        EXPECT_EQ (processor.slotA.rawImpulse.getNumChannels(), 2) << name;
+        EXPECT_NEAR (processor.slotA.rawImpulse.getNumSamples(), 4800, 64) << name;
+        EXPECT_EQ (processor.slotA.impulseSampleRate, 48000.0) << name;
+        EXPECT_EQ (processor.slotA.filePath, file.getFullPathName()) << name;
+        EXPECT_NEAR (processor.slotA.rawImpulse.getMagnitude (0, 0, 4000), 0.5f, 0.02f) << name;
+    }
+}
+
+TEST_F (IrFileTest, ReadsTheFirstTwoSecondsOfAtMostTwoChannels)
+{
+    struct Case { const char* name; int channels; int length; double rate; int expectedChannels; int expectedLength; };
+    const Case cases[] = {
+        { "long stereo.wav", 2, 480000, 48000.0, 2, 96000 },
+        { "six channels.wav", 6, 1000, 44100.0, 2, 1000 },
+        { "mono.wav", 1, 700, 44100.0, 1, 700 },
+        { "short at 96k.wav", 2, 300000, 96000.0, 2, 192000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writeTones (c.name, c.channels, c.length, c.rate);
+        ASSERT_TRUE (processor.loadIrFile (1, file, nullptr, false)) << c.name;
+
+        const juce::ScopedLock sl (processor.slotLock);
+        EXPECT_EQ (processor.slotB.rawImpulse.getNumChannels(), c.expectedChannels) << c.name;
+        EXPECT_EQ (processor.slotB.rawImpulse.getNumSamples(), c.expectedLength) << c.name;
+    }
+}
+
+TEST_F (IrFileTest, FailedLoadsSayWhyAndLeaveTheSlotAsItWas)
+{
+    const auto good = writeTones ("good.wav", 1, 2000);
+    ASSERT_TRUE (processor.loadIrFile (0, good, nullptr, false));
+    const auto before = processor.getSlotInfo (0);
+    const float gainBefore = processor.slotA.gainTarget.load();
+
+    const auto textFile = fileNamed ("notes.wav");
+    textFile.replaceWithText ("these are not samples");
+    const auto unknownKind = fileNamed ("cab.xyz");
+    good.copyFileTo (unknownKind);
+    const auto folderNamedWav = fileNamed ("folder.wav");
+    folderNamedWav.createDirectory();
+
+    struct Case { const char* name; juce::File file; const char* message; };
+    const Case cases[] = {
+        { "missing file", fileNamed ("gone.wav"), "File not found" },
+        { "a folder", folderNamedWav, "File not found" },
+        { "no path", juce::File(), "File not found" },
+        { "text named .wav", textFile, "Unsupported audio file" },
+        { "unknown extension", unknownKind, "Unsupported audio file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (processor.loadIrFile (0, c.file, &error, true)) << c.name;
+        EXPECT_EQ (error, c.message) << c.name;
+        EXPECT_FALSE (processor.loadIrFile (0, c.file, nullptr, true)) << c.name << " without an error text";
+
+        const auto after = processor.getSlotInfo (0);
+        EXPECT_TRUE (after.loaded) << c.name;
+        EXPECT_EQ (after.fullPath, before.fullPath) << c.name;
+        EXPECT_EQ (after.waveform, before.waveform) << c.name;
+        EXPECT_EQ (processor.slotA.absoluteLevel, false) << c.name;
+        EXPECT_EQ (processor.slotA.gainTarget.load(), gainBefore) << c.name;
+    }
+}
+
+TEST_F (IrFileTest, HeadersThatClaimMoreThanTheFileHoldsAreBounded)
+{
+    struct Case { const char* name; juce::uint32 rate; juce::uint16 channels; juce::uint16 bits;
+                  juce::uint32 claimed; int actual; int expectedFrames; };
+    const Case cases[] = {
+        // The bound is the whole file's size over the frame size.
+        { "data chunk claims 4 GB",    48000,       2, 16, 0xfffffff0u, 4000, 1011 },
+        { "rate of 1 Hz",              1,           1, 16, 2000,        2000, 2 },
+        { "rate of 4 GHz",             4000000000u, 1, 16, 0x7ffffff0u, 6000, 3022 },
+        { "huge rate, huge claim",     3000000000u, 2, 32, 0xfffffff0u, 100,  18 },
+        { "no data at all",            44100,       1, 24, 0,           0,    0 },
+        { "odd byte count",            44100,       1, 24, 1000,        1000, 333 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = fileNamed (juce::String (c.name) + ".wav");
+        const auto bytes = craftedWav (c.rate, c.channels, c.bits, c.claimed, c.actual);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        IrFileContents contents;
+        juce::String error;
+
+        if (! readIrFile (formats, file, contents, error))
+        {
+            EXPECT_EQ (error, "Unsupported audio file") << c.name;
+            continue;
+        }
+
+        EXPECT_LE (contents.samples.getNumSamples(), c.expectedFrames) << c.name;
+        EXPECT_LE (contents.samples.getNumSamples(), (int) maxIrFrames) << c.name;
+        EXPECT_TRUE (processor.loadIrFile (0, file, nullptr, false)) << c.name;
+    }
+}
+
+TEST_F (IrFileTest, AnEmptyFileThatOpensIsStoredButKeepsThePlayingIr)
+{
+    ASSERT_TRUE (processor.loadIrFile (0, writeTones ("playing.wav", 1, 1000), nullptr, false));
+
+    const auto empty = fileNamed ("empty.wav");
+    audio_files::write (empty, juce::AudioBuffer<float> (1, 0), 44100.0);
+
+    EXPECT_TRUE (processor.loadIrFile (0, empty, nullptr, false));
+    const auto info = processor.getSlotInfo (0);
+    EXPECT_TRUE (info.loaded);
+    EXPECT_EQ (info.fullPath, empty.getFullPathName());
+    EXPECT_EQ (info.waveform, std::vector<float> (220, 0.0f));
+    EXPECT_FALSE (processor.slotA.holdsImpulse.load());
+}
+
+TEST (Waveform, PeaksPerBinScaledToTheLargest)
+{
+    juce::AudioBuffer<float> ir (2, 100);
+    ir.clear();
+    ir.setSample (0, 10, 0.25f);
+    ir.setSample (1, 50, -0.5f);
+    ir.setSample (0, 99, 0.1f);
+
+    const auto w = makeWaveform (ir);
+    ASSERT_EQ (w.size(), 220u);
+    EXPECT_EQ (*std::max_element (w.begin(), w.end()), 1.0f);
+
+    // With fewer samples than bins, neighbouring bins share samples: sample 50
+    // of 100 falls in bins 110 and 111 (floor (i * 100 / 220) = 50).
+    EXPECT_EQ (w[110], 1.0f);
+    EXPECT_EQ (w[111], 1.0f);
+    EXPECT_EQ (w[22], 0.5f);
+    EXPECT_NEAR (w[219], 0.2f, 1.0e-6f);
+
+    juce::AudioBuffer<float> silent (1, 5000);
+    silent.clear();
+    EXPECT_EQ (makeWaveform (silent), std::vector<float> (220, 0.0f));
+    EXPECT_EQ (makeWaveform (juce::AudioBuffer<float>()), std::vector<float> (220, 0.0f));
+}
+
+TEST (FileNames, TheTextAfterTheLastSeparatorOfEitherKind)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/home/user/IRs/cab 1.wav", "cab 1.wav" },
+        { "C:\\IRs\\V30\\cab.wav", "cab.wav" },
+        { "D:/mixed\\style/cab.aif", "cab.aif" },
+        { "cab.wav", "cab.wav" },
+        { "", "" },
+        { "/folder/", "" },
+    };
+
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ (fileNameOfPath (path), juce::String (name)) << path;
+}
+
+TEST_F (IrFileTest, LoadingARebuildsAnAlignedBAndLoadingBLeavesAAlone)
+{
+    harness::setPlain (processor, ParamIds::blend, 0.5f);
+    processor.prepareToPlay (48000.0, 256);
+
+    ASSERT_TRUE (processor.loadIrFile (1, writeTones ("b.wav", 1, 3000), nullptr, false));
+    EXPECT_FALSE (processor.slotB.alignedToA.load()) << "nothing to align to yet";
+    EXPECT_FALSE (processor.slotA.ready.load()) << "loading B alone builds B alone";
+
+    ASSERT_TRUE (processor.loadIrFile (0, writeTones ("a.wav", 1, 2000), nullptr, false));
+    EXPECT_TRUE (processor.slotB.alignedToA.load()) << "B rebuilt against the new A";
+
+    processor.slotA.gainTarget = 123.0f;
+    ASSERT_TRUE (processor.loadIrFile (1, writeTones ("b2.wav", 2, 2500), nullptr, false));
+    EXPECT_EQ (processor.slotA.gainTarget.load(), 123.0f) << "A not rebuilt";
+}
+
+TEST_F (IrFileTest, ClearingEmptiesTheSlotsInfo)
+{
+    ASSERT_TRUE (processor.loadIrFile (0, writeTones ("a.wav", 1, 2000), nullptr, true));
+    processor.clearSlot (0);
+
+    const auto info = processor.getSlotInfo (0);
+    EXPECT_FALSE (info.loaded);
+    EXPECT_TRUE (info.fileName.isEmpty());
+    EXPECT_TRUE (info.fullPath.isEmpty());
+    EXPECT_TRUE (info.waveform.empty());
+    EXPECT_FALSE (processor.slotA.absoluteLevel);
+    EXPECT_FALSE (processor.slotA.holdsImpulse.load());
+}
+
+TEST_F (IrFileTest, BrowseFolderFallsBackToTheFactoryPackThenToNothing)
+{
+    const auto pack = commonData.get().getChildFile ("Ondrel/Hollvane/IRs/mirel tint 2025");
+    const auto mine = folder.get().getChildFile ("my IRs");
+    ASSERT_TRUE (mine.createDirectory());
+
+    EXPECT_EQ (processor.getIrBrowseFolder (0), juce::File()) << "neither exists";
+
+    processor.setLastIrFolder (0, mine);
+    EXPECT_EQ (processor.getIrBrowseFolder (0), mine);
+    EXPECT_EQ (processor.getIrBrowseFolder (1), juce::File()) << "slots remember their own";
+
+    processor.setLastIrFolder (0, folder.get().getChildFile ("never made"));
+    EXPECT_EQ (processor.getIrBrowseFolder (0), mine) << "a missing folder is ignored";
+
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (mine.deleteRecursively());
+    EXPECT_EQ (processor.getIrBrowseFolder (0), pack) << "remembered folder deleted";
+
+    ASSERT_TRUE (processor.loadIrFile (1, writeTones ("b.wav", 1, 500), nullptr, false));
+    EXPECT_EQ (processor.getIrBrowseFolder (1), folder.get()) << "a load remembers the file's folder";
+}
