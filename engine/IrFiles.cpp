@@ -39,13 +39,28 @@ juce::String fileNameOfPath (const juce::String& path)
 
 namespace
 {
+    bool storesPlainSamples (const juce::AudioFormatReader& reader)
+    {
+        const auto format = reader.getFormatName();
+        return format == "WAV file" || format == "AIFF file";
+    }
+
+    /** Plain sample formats of a width JUCE's readers decode; a header that
+        claims another width describes no file they can read. */
+    bool hasReadableSampleWidth (const juce::AudioFormatReader& reader)
+    {
+        if (! storesPlainSamples (reader))
+            return true;
+
+        const auto bits = reader.bitsPerSample;
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    }
+
     /** Frames the file's bytes can hold when its samples are stored plainly;
         for compressed formats the two-second and frame limits bound it. */
     juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
     {
-        const auto format = reader.getFormatName();
-
-        if (format != "WAV file" && format != "AIFF file")
+        if (! storesPlainSamples (reader))
             return maxIrFrames;
 
         const auto bytesPerFrame = (juce::int64) std::max (1u, reader.bitsPerSample / 8) * std::max (1u, reader.numChannels);
@@ -63,7 +78,7 @@ bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFi
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr)
+    if (reader == nullptr || ! hasReadableSampleWidth (*reader))
     {
         error = "Unsupported audio file";
         return false;

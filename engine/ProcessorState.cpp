@@ -3,6 +3,7 @@
 
 #include "engine/Processor.h"
 #include "engine/RefineLimitCurves.h"
+#include "engine/StateXml.h"
 
 using namespace hollvane;
 
@@ -74,15 +75,12 @@ void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = valueTreeFromElement (*xml);
 
     if (! tree.isValid())
         return;

@@ -11,6 +11,7 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSlots.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorAudio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StateXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MorphAndTilt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FftScratch.cpp

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace hollvane
+{
+
+/** The XML of a state blob (JUCE's binary XML form), or null when the bytes
+    are no such blob. Blobs come back from any project file or preset, so
+    this refuses what JUCE's own reader would only assert about: text that is
+    not valid UTF-8. */
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes);
+
+/** Parses XML text that came from outside (a project, a preset file), or
+    gives null when it is not valid XML with valid names. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+/** A value tree of an element, or an invalid tree when the element holds text
+    anywhere (which no value tree can carry). */
+juce::ValueTree valueTreeFromElement (const juce::XmlElement& xml);
+
+} // namespace hollvane
