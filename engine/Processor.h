@@ -82,6 +82,36 @@ public:
     /** Forgets the POST profile. */
     void resetPost();
 
+    //==============================================================================
+    // Presets and EXPORT IR, on the message thread. Each failure returns false
+    // and, when error is given, says why; nothing is thrown.
+
+    /** Writes the whole state, with the bytes of both slots' IR files, to the
+        preset file named after the trimmed name (replacing one of that name). */
+    bool savePreset (const juce::String& name, juce::String* error);
+
+    /** Applies a preset file: its embedded IRs go to the preset IR cache and
+        the state then restores from there. Both slots change. */
+    bool loadPreset (const juce::File& presetFile, juce::String* error);
+
+    /** The user preset files, in natural order of their names. */
+    juce::Array<juce::File> listUserPresets() const;
+
+    /** The factory presets' names; a name's index is what loadFactoryPreset takes. */
+    juce::StringArray factoryPresetNames() const;
+
+    /** Writes out the factory IR bank where needed, applies the factory
+        setting and loads the chosen IR into the slot; the other slot keeps its IR. */
+    bool loadFactoryPreset (int index, int slot, juce::String* error);
+
+    /** Sets a parameter from a plain value, snapped to its range and steps,
+        telling the host; an unknown ID does nothing. */
+    void setPlainParameterValue (const juce::String& parameterId, float value);
+
+    /** Renders the static chain's response to a unit impulse in a private
+        instance with the live settings and writes it as a stereo float WAV. */
+    bool exportIr (const juce::File& target, juce::String* error);
+
     hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
     const hollvane::ConvolverBank& slotFor (int slot) const noexcept { return slot == 0 ? slotA : slotB; }
 

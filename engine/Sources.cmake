@@ -16,4 +16,8 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MorphAndTilt.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FftScratch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Presets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorExport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ExportIr.cpp)

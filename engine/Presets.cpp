@@ -1,0 +1,204 @@
+// The rules behind presets, the factory preset list and EXPORT IR's file:
+// folders, names, the preset file format and the render's length and trim.
+
+#include "engine/Presets.h"
+
+#include "engine/FactoryBank.h"
+#include "engine/IrFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace hollvane
+{
+
+//==============================================================================
+namespace
+{
+    juce::File hollvaneUserFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("Ondrel")
+                   .getChildFile ("Hollvane");
+    }
+} // namespace
+
+juce::File presetsFolder()       { return hollvaneUserFolder().getChildFile ("Presets"); }
+juce::File presetIrCacheFolder() { return hollvaneUserFolder().getChildFile ("PresetIRCache"); }
+juce::File factoryIrCacheFolder() { return hollvaneUserFolder().getChildFile ("FactoryIRCache"); }
+
+juce::File fileDirectlyIn (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return {};
+
+    // Built as a full path rather than through getChildFile, which takes a
+    // leading "~" for a home folder and leading dots for steps up.
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+
+    if (file.getParentDirectory() != folder || file.getFileName() != name)
+        return {};
+
+    return file;
+}
+
+bool reportFailure (juce::String* error, const juce::String& message)
+{
+    if (error != nullptr)
+        *error = message;
+
+    return false;
+}
+
+bool naturallyBefore (const juce::String& a, const juce::String& b)
+{
+    return a.compareNatural (b, true) < 0;
+}
+
+//==============================================================================
+std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return {};
+
+    EmbeddedIr ir;
+
+    if (! file.loadFileAsData (ir.data) || ir.data.isEmpty())
+        return {};
+
+    ir.name = fileNameOfPath (path);
+    return ir;
+}
+
+std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
+                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs)
+{
+    auto xml = std::make_unique<juce::XmlElement> ("HOLLVANE_PRESET");
+    xml->setAttribute ("formatVersion", "1");
+    xml->setAttribute ("name", name);
+    xml->setAttribute ("state", state.toBase64Encoding());
+
+    constexpr const char* dataAttributes[] = { "irAData", "irBData" };
+    constexpr const char* nameAttributes[] = { "irAName", "irBName" };
+
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        if (const auto& ir = irs[slot])
+        {
+            xml->setAttribute (dataAttributes[slot], ir->data.toBase64Encoding());
+            xml->setAttribute (nameAttributes[slot], ir->name);
+        }
+    }
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
+    // where JUCE's file parser would take any bytes for UTF-8.
+    return juce::XmlDocument::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
+
+bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result)
+{
+    const int dot = text.indexOfChar ('.');
+
+    if (dot <= 0 || dot > 10 || ! text.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+
+    const auto count = text.substring (0, dot).getLargeIntValue();
+    const auto bitsAfterDot = (juce::int64) (text.length() - dot - 1) * 6;
+
+    if (count > std::numeric_limits<int>::max() || count * 8 > bitsAfterDot)
+        return false;
+
+    return result.fromBase64Encoding (text);
+}
+
+juce::String presetIrCacheName (const juce::File& presetFile, int slot, const juce::String& embeddedName)
+{
+    const bool slotA = slot == 0;
+    auto irName = juce::File::createLegalFileName (embeddedName);
+
+    if (irName.isEmpty())
+        irName = slotA ? "IR_A.wav" : "IR_B.wav";
+
+    if (! (irName.endsWithIgnoreCase (".wav") || irName.endsWithIgnoreCase (".aif") || irName.endsWithIgnoreCase (".aiff")))
+        irName << ".wav";
+
+    return juce::File::createLegalFileName (presetFile.getFileNameWithoutExtension())
+         + (slotA ? "_A_" : "_B_") + irName;
+}
+
+//==============================================================================
+juce::String factoryDisplayName (const juce::String& fileName)
+{
+    const auto afterFolder = fileName.substring (fileName.lastIndexOfChar ('\\') + 1);
+    const int dot = afterFolder.lastIndexOfChar ('.');
+    return (dot >= 0 ? afterFolder.substring (0, dot) : afterFolder).trim();
+}
+
+std::vector<FactoryPresetEntry> factoryPresetList()
+{
+    std::vector<FactoryPresetEntry> entries;
+
+    for (const char* resourceName : factoryResourceNames)
+    {
+        const char* fileName = getFactoryResourceFileName (resourceName);
+
+        if (fileName == nullptr)
+            continue;
+
+        if (auto displayName = factoryDisplayName (juce::String::fromUTF8 (fileName)); displayName.isNotEmpty())
+            entries.push_back ({ std::move (displayName), resourceName });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b)
+                      { return naturallyBefore (a.displayName, b.displayName); });
+    return entries;
+}
+
+juce::String factoryCacheFileName (const juce::String& displayName)
+{
+    return juce::File::createLegalFileName (displayName) + ".wav";
+}
+
+const std::array<PlainSetting, numParameters>& factoryParameterSet()
+{
+    static constexpr std::array<PlainSetting, numParameters> settings {{
+        { ParamIds::refine, 1.66f },           { ParamIds::body, 0.0f },
+        { ParamIds::harsh, 0.0f },             { ParamIds::unityGain, 0.0f },
+        { ParamIds::postMode, 0.0f },          { ParamIds::fxBypass, 0.0f },
+        { ParamIds::blend, 1.0f },             { ParamIds::levelA, 0.0f },
+        { ParamIds::levelB, 0.0f },            { ParamIds::tiltA, 1.5f },
+        { ParamIds::tiltB, 0.0f },             { ParamIds::levelLink, 0.0f },
+        { ParamIds::tiltLink, 0.0f },          { ParamIds::postTilt, 0.0f },
+        { ParamIds::guitarEqOn, 1.0f },        { ParamIds::guitarEqHp, 89.87f },
+        { ParamIds::guitarEqLp, 7885.94f },    { ParamIds::guitarEq150, 0.0f },
+        { ParamIds::guitarEq250, 0.0f },       { ParamIds::guitarEqLowMid, -1.9826f },
+        { ParamIds::guitarEq800, 0.0f },       { ParamIds::guitarEqMid, -2.8136f },
+        { ParamIds::guitarEqPresence, -2.972f }, { ParamIds::guitarEq6k, 0.0f },
+        { ParamIds::harshOn, 1.0f },           { ParamIds::harshDelta, 0.0f },
+        { ParamIds::harshFrequency, 2400.0f }, { ParamIds::harshReduction, 6.0f },
+        { ParamIds::harshOctaves, 1.0f },      { ParamIds::harshHfComp, 1.5f },
+        { ParamIds::palmMuteOn, 1.0f },        { ParamIds::palmMuteThreshold, -19.2f },
+        { ParamIds::palmMuteRange, 3.0f },     { ParamIds::stereoLr, 0.0f },
+        { ParamIds::monoMaker, 0.0f },         { ParamIds::width, 100.0f },
+    }};
+
+    return settings;
+}
+
+} // namespace hollvane

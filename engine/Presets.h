@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/Parameters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace hollvane
+{
+
+//==============================================================================
+// Where presets and the IR caches live. Resolved afresh on every call, below
+// the user's application-data folder as it is at that moment.
+
+juce::File presetsFolder();
+juce::File presetIrCacheFolder();
+juce::File factoryIrCacheFolder();
+
+inline constexpr const char* presetFileExtension = ".hvpreset";
+
+/** The file of that name directly inside folder, or an empty File when the
+    name could land anywhere else: names come from preset files and from the
+    user, and JUCE reads a leading "~" or "." as a path of its own. */
+juce::File fileDirectlyIn (const juce::File& folder, const juce::String& name);
+
+/** Writes message to error when there is one; always false, for returning. */
+bool reportFailure (juce::String* error, const juce::String& message);
+
+/** Orders Strings as every list the user sees is ordered: digit runs by
+    value, other characters by code, so upper case comes first. */
+bool naturallyBefore (const juce::String& a, const juce::String& b);
+
+//==============================================================================
+// The user preset file.
+
+/** An IR file's complete bytes and its name, as a preset carries them. */
+struct EmbeddedIr
+{
+    juce::MemoryBlock data;
+    juce::String name;
+};
+
+/** The whole file behind a slot's path, when that names an existing file
+    whose bytes read and number at least one. */
+std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path);
+
+/** The preset's root element, its attributes in the order the format fixes. */
+std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
+                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs);
+
+/** The preset's root element, or null when the file holds no XML element.
+    Reads any encoding JUCE's text reader accepts without asserting on it. */
+std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
+
+/** JUCE's own base-64 form ("count.data"), refusing a count that the data
+    after the point cannot hold, which JUCE's decoder would allocate as asked. */
+bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result);
+
+/** The name in "PresetIRCache" of the IR a preset file embeds for a slot
+    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. */
+juce::String presetIrCacheName (const juce::File& presetFile, int slot, const juce::String& embeddedName);
+
+//==============================================================================
+// The factory bank as a preset list.
+
+/** One factory preset: the name the user sees and its embedded resource. */
+struct FactoryPresetEntry
+{
+    juce::String displayName;
+    juce::String resourceName;
+};
+
+/** A factory IR's file name without folder and extension, trimmed. */
+juce::String factoryDisplayName (const juce::String& fileName);
+
+/** Every embedded IR with a display name, in natural order of those names. */
+std::vector<FactoryPresetEntry> factoryPresetList();
+
+/** A factory IR's file name in "FactoryIRCache". */
+juce::String factoryCacheFileName (const juce::String& displayName);
+
+struct PlainSetting
+{
+    const char* id;
+    float value;
+};
+
+/** The setting every factory choice applies, in the order it applies it. */
+const std::array<PlainSetting, numParameters>& factoryParameterSet();
+
+} // namespace hollvane

@@ -1,0 +1,140 @@
+// EXPORT IR: the static chain's response to a unit impulse, rendered in a
+// private processor instance with the live settings and written as a WAV file.
+// The live instance is only read, so its audio thread carries on undisturbed.
+
+#include "engine/ExportIr.h"
+#include "engine/Presets.h"
+#include "engine/Processor.h"
+
+using namespace hollvane;
+
+namespace
+{
+    constexpr int renderBlockSize = 512;
+
+    /** The file a slot's path names, or an empty File when there is none. */
+    juce::File existingFile (const juce::String& path)
+    {
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            return {};
+
+        const juce::File file (path);
+        return file.existsAsFile() ? file : juce::File();
+    }
+
+    /** Sends the impulse through the render instance in blocks of the size it
+        was prepared for, into a stereo response of the given length. */
+    juce::AudioBuffer<float> renderImpulse (HollvaneAudioProcessor& render, int length)
+    {
+        juce::AudioBuffer<float> response (2, length);
+        response.clear();
+
+        juce::AudioBuffer<float> block (2, renderBlockSize);
+        juce::MidiBuffer midi;
+
+        for (int position = 0; position < length;)
+        {
+            const int n = std::min (length - position, renderBlockSize);
+            block.setSize (2, n, false, false, true);
+            block.clear();
+
+            if (position == 0)
+                for (int c = 0; c < 2; ++c)
+                    block.setSample (c, 0, 1.0f);
+
+            midi.clear();
+            render.processBlock (block, midi);
+
+            for (int c = 0; c < 2; ++c)
+                response.copyFrom (c, position, block, c, 0, n);
+
+            position += n;
+        }
+
+        return response;
+    }
+} // namespace
+
+bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* error)
+{
+    std::array<juce::String, 2> paths;
+    std::array<bool, 2> absolute {};
+    {
+        const juce::ScopedLock sl (slotLock);
+        paths = { slotA.filePath, slotB.filePath };
+        absolute = { slotA.absoluteLevel, slotB.absoluteLevel };
+    }
+
+    const std::array<juce::File, 2> files { existingFile (paths[0]), existingFile (paths[1]) };
+
+    if (files[0] == juce::File() && files[1] == juce::File())
+        return reportFailure (error, "Load at least one IR before EXPORT IR.");
+
+    double liveRate = 0.0;
+    {
+        // The host's preparing thread writes the rate under this lock.
+        const juce::ScopedLock rebuilding (rebuildLock);
+        liveRate = currentSampleRate;
+    }
+
+    const double renderRate = std::max (liveRate, 8000.0);
+    const auto render = std::make_unique<HollvaneAudioProcessor>();
+
+    render->parameters.replaceState (parameters.copyState());
+
+    for (const auto* id : { ParamIds::postMode, ParamIds::palmMuteOn, ParamIds::harshDelta })
+        render->setPlainParameterValue (id, 0.0f);
+
+    // Prepared before the loads: a slot that is not yet playing installs its
+    // IRs outright when its engines are prepared, so the impulse at the first
+    // sample meets them instead of the engines' dry start.
+    render->prepareToPlay (renderRate, renderBlockSize);
+
+    juce::String loadError;
+    const char* const loadFailures[] = { "Could not render IR A: ", "Could not render IR B: " };
+
+    for (int slot = 0; slot < 2; ++slot)
+        if (files[(size_t) slot] != juce::File()
+            && ! render->loadIrFile (slot, files[(size_t) slot], &loadError, absolute[(size_t) slot]))
+            return reportFailure (error, loadFailures[slot] + loadError);
+
+    auto response = renderImpulse (*render, exportRenderLength (renderRate));
+
+    // The audio path lowers its mix by 10 dB for the chain's headroom; the
+    // exported IR stands for the cabinet at its own level.
+    response.applyGain (std::sqrt (10.0f));
+
+    const float peak = std::max (response.getMagnitude (0, 0, response.getNumSamples()),
+                                 response.getMagnitude (1, 0, response.getNumSamples()));
+
+    if (! (peak > 1.0e-9f))
+        return reportFailure (error, "EXPORT IR produced silence.");
+
+    const auto range = exportTrimRange (response, renderRate);
+    const auto file = exportFileFor (target);
+
+    if (! file.getParentDirectory().isDirectory())
+        return reportFailure (error, "Save folder does not exist.");
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+
+    if (stream->failedToOpen())
+        return reportFailure (error, "Could not create imported IR file.");
+
+    // The stream opens an existing file at its end; the new file starts over.
+    stream->setPosition (0);
+    stream->truncate();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), renderRate, 2, 32, {}, 0));
+
+    if (writer == nullptr)
+        return reportFailure (error, "Could not write imported IR file.");
+
+    juce::ignoreUnused (stream.release()); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
+        return reportFailure (error, "Could not write imported IR file.");
+
+    return true;
+}
