@@ -37,6 +37,11 @@ juce::String fileNameOfPath (const juce::String& path)
     return path.substring (cut + 1);
 }
 
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 namespace
 {
     bool storesPlainSamples (const juce::AudioFormatReader& reader)

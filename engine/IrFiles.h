@@ -26,6 +26,11 @@ std::vector<float> makeWaveform (const juce::AudioBuffer<float>& ir);
     another system may use either); the whole path when it has none. */
 juce::String fileNameOfPath (const juce::String& path);
 
+/** The file a stored path names (from a state blob, a preset, a slot), or an
+    empty File when the text is no absolute path: such text comes from any
+    project or preset, and JUCE takes a relative one for a programming error. */
+juce::File fileFromStoredPath (const juce::String& path);
+
 /** An IR as read from its file. */
 struct IrFileContents
 {

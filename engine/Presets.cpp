@@ -5,6 +5,7 @@
 
 #include "engine/FactoryBank.h"
 #include "engine/IrFiles.h"
+#include "engine/StateXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +60,7 @@ bool naturallyBefore (const juce::String& a, const juce::String& b)
 //==============================================================================
 std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File file (path);
+    const auto file = fileFromStoredPath (path);
 
     if (! file.existsAsFile())
         return {};
@@ -108,7 +106,7 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
 
     // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
     // where JUCE's file parser would take any bytes for UTF-8.
-    return juce::XmlDocument::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return parseUntrustedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
 }
 
 bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result)

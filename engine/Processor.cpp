@@ -84,14 +84,28 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     preparePalmMuteSplit (chainState, sampleRate, currentNumChannels);
 
     // A host that announces no block size still gets engines and buffers that
-    // work; larger blocks grow the buffers when they arrive.
+    // work; longer blocks are processed in pieces of this size.
     const int maxBlock = std::max (1, samplesPerBlock);
 
+    bool hasA = false, hasB = false;
+    {
+        const juce::ScopedLock sl (slotLock);
+        hasA = slotA.rawImpulse.getNumSamples() > 0;
+        hasB = slotB.rawImpulse.getNumSamples() > 0;
+    }
+
+    // A slot that holds an IR is rebuilt below, and the rebuild prepares its
+    // engines with this spec as it installs the IRs; preparing them here too
+    // would build every engine once more for nothing.
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, (juce::uint32) currentNumChannels };
-    slotA.prepareEngines (spec);
-    slotB.prepareEngines (spec);
     engineSpec = spec;
     enginesPrepared = true;
+
+    if (! hasA)
+        slotA.prepareEngines (spec);
+
+    if (! hasB)
+        slotB.prepareEngines (spec);
 
     sizeWorkBuffers (workBuffersA, currentNumChannels, maxBlock);
     sizeWorkBuffers (workBuffersB, currentNumChannels, maxBlock);
@@ -112,13 +126,6 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     postTiltState.fill (0.0f);
 
     setSmootherStartingValues();
-
-    bool hasA = false, hasB = false;
-    {
-        const juce::ScopedLock sl (slotLock);
-        hasA = slotA.rawImpulse.getNumSamples() > 0;
-        hasB = slotB.rawImpulse.getNumSamples() > 0;
-    }
 
     preparing = true;
 

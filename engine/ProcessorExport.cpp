@@ -15,10 +15,7 @@ namespace
     /** The file a slot's path names, or an empty File when there is none. */
     juce::File existingFile (const juce::String& path)
     {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            return {};
-
-        const juce::File file (path);
+        const auto file = fileFromStoredPath (path);
         return file.existsAsFile() ? file : juce::File();
     }
 

@@ -141,11 +141,11 @@ bool HollvaneAudioProcessor::loadIrFile (int slot, const juce::File& file, juce:
 
     {
         const juce::ScopedLock sl (slotLock);
-        bank.rawImpulse = contents.samples;
+        bank.rawImpulse = std::move (contents.samples);
         bank.holdsImpulse.store (bank.rawImpulse.getNumSamples() > 0);
         bank.impulseSampleRate = contents.sampleRate;
         bank.filePath = file.getFullPathName();
-        bank.waveform = makeWaveform (contents.samples);
+        bank.waveform = makeWaveform (bank.rawImpulse);
         bank.absoluteLevel = absolute;
         lastIrFolders[slot == 0 ? 0 : 1] = file.getParentDirectory().getFullPathName();
     }

@@ -37,13 +37,6 @@ namespace
         pieces.add (text.substring (start));
         return pieces;
     }
-
-    /** A path as stored in a blob, which a host hands back from any project
-        file: only an absolute path names a file; anything else names none. */
-    juce::File storedFile (const juce::String& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
 } // namespace
 
 void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -99,10 +92,10 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     parameters.replaceState (tree);
 
     if (lastIrDirA.isNotEmpty())
-        setLastIrFolder (0, storedFile (lastIrDirA));
+        setLastIrFolder (0, fileFromStoredPath (lastIrDirA));
 
     if (lastIrDirB.isNotEmpty())
-        setLastIrFolder (1, storedFile (lastIrDirB));
+        setLastIrFolder (1, fileFromStoredPath (lastIrDirB));
 
     if (profile.isEmpty())
     {
@@ -130,7 +123,7 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (path.isEmpty())
             clearSlot (slot);
         else
-            loadIrFile (slot, storedFile (path), nullptr, absolute);
+            loadIrFile (slot, fileFromStoredPath (path), nullptr, absolute);
     }
 }
 

@@ -307,6 +307,8 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
                                    "Preset file not found", {} },
         { "not XML",               preset ("this is not XML"),                            "Invalid preset", {} },
         { "an empty file",         preset (""),                                           "Invalid preset", {} },
+        { "a name XML forbids",    preset ("<HOLLVANE_PRESET 1st=\"x\"/>"),               "Invalid preset", {} },
+        { "a tag XML forbids",     preset ("<-HOLLVANE_PRESET/>"),                        "Invalid preset", {} },
         { "another root element",  preset (presetText ({}, "OTHER_PRESET")),              "Not a Hollvane preset", {} },
         { "text in the root",      preset ("<HOLLVANE_PRESET>text</HOLLVANE_PRESET>"),   "Not a Hollvane preset", {} },
         { "no state",              preset ("<HOLLVANE_PRESET formatVersion=\"1\"/>"),    "Preset state is damaged", {} },
