@@ -7,9 +7,11 @@
 class TempFolder
 {
 public:
+    // A random name, not the first free one: ctest runs test processes side
+    // by side, and two of them picking the same free name would share it.
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("hollvane-test", {}, false))
+                      .getChildFile ("hollvane-test-" + juce::Uuid().toDashedString()))
     {
         folder.createDirectory();
     }
