@@ -42,8 +42,13 @@ hollvane_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# HOLLVANE_JOBS caps the parallel jobs, for a machine shared with other builds.
 hollvane_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${HOLLVANE_JOBS:-}" ]; then
+        echo "$HOLLVANE_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }
 
 # ccache only hits across build folders when paths are made relative.
