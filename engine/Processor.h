@@ -115,6 +115,22 @@ public:
     hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
     const hollvane::ConvolverBank& slotFor (int slot) const noexcept { return slot == 0 ? slotA : slotB; }
 
+    //==============================================================================
+    // What the editor polls and drives besides the parameters and the slots.
+
+    /** The output gain the audio path fades to within 6 ms; the editor lowers
+        it to 0 around a preset load and raises it to 1 afterwards. */
+    void setOutputRampTarget (float target) noexcept { outputRampTarget.store (target); }
+    float getOutputRampTarget() const noexcept { return outputRampTarget.load(); }
+
+    /** The palm-mute gain reduction the audio thread published last, in dB. */
+    float getPalmMuteGainReductionDb() const noexcept { return chainState.palmMuteGainReductionDb.load (std::memory_order_relaxed); }
+
+    /** True on the message thread while a host state or a preset is being
+        applied, parameter by parameter: changes seen then are not the user's,
+        and the editor's links must not answer them by moving a partner. */
+    bool isApplyingState() const noexcept { return applyingState.load(); }
+
     /** The factory IR pack folder this instance browses, whether or not it exists. */
     const juce::File& getFactoryPackFolder() const noexcept { return factoryPackFolder; }
 
@@ -183,6 +199,22 @@ private:
     void requestRealignmentIfNeeded (bool readyA, bool readyB, float blend) noexcept;
 
     const juce::File factoryPackFolder;
+
+    // Raised around setStateInformation and the factory setting's parameter pass.
+    std::atomic<bool> applyingState { false };
+
+    /** Raises the flag for a scope and puts back what it was, so nested
+        applications (a preset restoring a state) end where they began. */
+    struct ApplyingState
+    {
+        explicit ApplyingState (std::atomic<bool>& f) noexcept : flag (f), previous (f.exchange (true)) {}
+        ~ApplyingState() { flag.store (previous); }
+        ApplyingState (const ApplyingState&) = delete;
+        ApplyingState& operator= (const ApplyingState&) = delete;
+
+        std::atomic<bool>& flag;
+        const bool previous;
+    };
 
     // Serialises every slot load, clear and rebuild, whichever thread runs it:
     // the message thread, the host's preparing thread, and (on Linux, until an

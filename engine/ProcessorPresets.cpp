@@ -175,8 +175,12 @@ bool HollvaneAudioProcessor::loadFactoryPreset (int index, int slot, juce::Strin
     if (! chosen.existsAsFile())
         return reportFailure (error, "Factory IR data is missing");
 
-    for (const auto& [id, value] : factoryParameterSet())
-        setPlainParameterValue (id, value);
+    {
+        const ApplyingState applying (applyingState);
+
+        for (const auto& [id, value] : factoryParameterSet())
+            setPlainParameterValue (id, value);
+    }
 
     resetPost();
 

@@ -88,6 +88,7 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // The whole restore is one change of the slots: no realignment squeezes in.
     const juce::ScopedLock rebuilding (rebuildLock);
+    const ApplyingState applying (applyingState);
 
     parameters.replaceState (tree);
 

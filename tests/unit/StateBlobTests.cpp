@@ -308,3 +308,50 @@ TEST_F (StateBlobTest, ARestoredInstanceSoundsTheSame)
                 ASSERT_EQ (left.getSample (c, i), right.getSample (c, i)) << "block " << block;
     }
 }
+
+namespace
+{
+    /** Notes, for every change of one parameter, whether the processor said a
+        state was being applied at that moment. */
+    struct ApplyingWitness : juce::AudioProcessorValueTreeState::Listener
+    {
+        ApplyingWitness (HollvaneAudioProcessor& p, const char* id) : processor (p), parameterId (id)
+        {
+            processor.parameters.addParameterListener (parameterId, this);
+        }
+
+        ~ApplyingWitness() override { processor.parameters.removeParameterListener (parameterId, this); }
+
+        void parameterChanged (const juce::String&, float) override { seen.push_back (processor.isApplyingState()); }
+
+        HollvaneAudioProcessor& processor;
+        juce::String parameterId;
+        std::vector<bool> seen;
+    };
+} // namespace
+
+TEST_F (StateBlobTest, ChangesArrivingFromARestoreOrAFactorySettingAreMarkedAsApplied)
+{
+    HollvaneAudioProcessor source (commonData.get());
+    harness::setPlain (source, ParamIds::tiltA, 1.5f);
+    const auto blob = blobOf (source);
+
+    ApplyingWitness witness (processor, ParamIds::tiltA);
+    EXPECT_FALSE (processor.isApplyingState());
+
+    restore (processor, blob);
+    ASSERT_EQ (witness.seen, std::vector<bool> { true });
+    EXPECT_FALSE (processor.isApplyingState());
+
+    // The user's own change afterwards is not marked.
+    harness::setPlain (processor, ParamIds::tiltA, -2.0f);
+    ASSERT_EQ (witness.seen.size(), 2u);
+    EXPECT_FALSE (witness.seen.back());
+
+    // The factory setting sets tilt A back to 0 as part of its pass.
+    juce::String error;
+    ASSERT_TRUE (processor.loadFactoryPreset (0, 0, &error)) << error;
+    ASSERT_EQ (witness.seen.size(), 3u);
+    EXPECT_TRUE (witness.seen.back());
+    EXPECT_FALSE (processor.isApplyingState());
+}
