@@ -1,0 +1,4 @@
+set(HOLLVANE_UI_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp)
