@@ -2,6 +2,7 @@
 
 #include "engine/IrFolders.h"
 #include "engine/Parameters.h"
+#include "ui/PluginEditor.h"
 
 using namespace hollvane;
 
@@ -48,7 +49,7 @@ bool HollvaneAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* HollvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HollvaneAudioProcessorEditor (*this);
 }
 
 int HollvaneAudioProcessor::getNumPrograms() { return 1; }

@@ -1,4 +1,12 @@
 set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ValueSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ValueEntryPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorControls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorLinks.cpp)

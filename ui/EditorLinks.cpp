@@ -1,0 +1,118 @@
+// VOLUME LINK and TILT LINK: while a link is on, moving one of its two
+// sliders moves the other by the same amount, so their offset holds.
+
+#include "ui/PluginEditor.h"
+
+#include "engine/Parameters.h"
+
+void HollvaneAudioProcessorEditor::setupLinks()
+{
+    // The remembered values come from the parameters, not the sliders: inside
+    // a host the editor may be built before the attachments have delivered
+    // the parameters' values, and a slider still at 0 would look like a move.
+    lastLevelA = attachedValue (levelASlider);
+    lastLevelB = attachedValue (levelBSlider);
+
+    levelASlider.onValueChange = [this] { followLink (levelASlider, lastLevelA, levelBSlider, lastLevelB, levelLinkBusy, volumeLinkButton); };
+    levelBSlider.onValueChange = [this] { followLink (levelBSlider, lastLevelB, levelASlider, lastLevelA, levelLinkBusy, volumeLinkButton); };
+    volumeLinkButton.onClick = [this]
+    {
+        lastLevelA = attachedValue (levelASlider);
+        lastLevelB = attachedValue (levelBSlider);
+    };
+
+    lastTiltA = attachedValue (tiltASlider);
+    lastTiltB = attachedValue (tiltBSlider);
+
+    tiltASlider.onValueChange = [this] { followLink (tiltASlider, lastTiltA, tiltBSlider, lastTiltB, tiltLinkBusy, tiltLinkButton); };
+    tiltBSlider.onValueChange = [this] { followLink (tiltBSlider, lastTiltB, tiltASlider, lastTiltA, tiltLinkBusy, tiltLinkButton); };
+    tiltLinkButton.onClick = [this]
+    {
+        lastTiltA = attachedValue (tiltASlider);
+        lastTiltB = attachedValue (tiltBSlider);
+    };
+}
+
+double HollvaneAudioProcessorEditor::attachedValue (const ValueSlider& slider) const
+{
+    auto* parameter = const_cast<HollvaneAudioProcessorEditor*> (this)->parameterFor (slider);
+
+    if (parameter == nullptr)
+        return slider.getValue();
+
+    // The value exactly as the slider shows it once its attachment has set
+    // it: the attachment snaps in the parameter's own (single precision) range.
+    return (double) parameter->getNormalisableRange().snapToLegalValue (parameter->convertFrom0to1 (parameter->getValue()));
+}
+
+void HollvaneAudioProcessorEditor::followLink (ValueSlider& moved, double& lastMoved, ValueSlider& partner,
+                                               double& lastPartner, bool& busy, const juce::Button& linkButton)
+{
+    const double value = moved.getValue();
+    const double delta = value - lastMoved;
+    lastMoved = value;
+
+    // A host state or preset sets both sides itself, one after the other: a
+    // link answering the first would overwrite what the second brings.
+    if (processorRef.isApplyingState())
+        return;
+
+    if (! linkButton.getToggleState() || busy || std::abs (delta) <= 1.0e-9)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (busy, true);
+
+    const double target = lastPartner + delta;
+    moveInOwnGesture (partner, target < partner.getMinimum() ? partner.getMinimum() : std::min (partner.getMaximum(), target));
+    lastPartner = partner.getValue();
+
+    // When the move came from the host (not from a drag here), it may have
+    // arrived inside the host's own parameter call, during which JUCE's VST3
+    // wrapper drops the partner's change instead of passing it on.
+    auto* movedParameter = parameterFor (moved);
+    auto* partnerParameter = parameterFor (partner);
+
+    if (movedParameter != nullptr && partnerParameter != nullptr && ! openDragGestures.contains (movedParameter))
+        reannounceLater (*partnerParameter);
+}
+
+void HollvaneAudioProcessorEditor::moveInOwnGesture (ValueSlider& slider, double value)
+{
+    auto* parameter = parameterFor (slider);
+    const bool ownGesture = parameter != nullptr && ! openDragGestures.contains (parameter);
+
+    if (ownGesture)
+        parameter->beginChangeGesture();
+
+    slider.setValue (value, juce::sendNotificationSync);
+
+    if (ownGesture)
+        parameter->endChangeGesture();
+}
+
+void HollvaneAudioProcessorEditor::reannounceLater (juce::AudioProcessorParameter& parameter)
+{
+    if (! pendingReannouncements.addIfNotAlreadyThere (&parameter) || pendingReannouncements.size() > 1)
+        return;
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HollvaneAudioProcessorEditor> (this)]
+    {
+        auto* editor = safe.getComponent();
+
+        if (editor == nullptr)
+            return;
+
+        for (auto* p : std::exchange (editor->pendingReannouncements, {}))
+        {
+            const bool ownGesture = ! editor->openDragGestures.contains (p);
+
+            if (ownGesture)
+                p->beginChangeGesture();
+
+            p->setValueNotifyingHost (p->getValue());
+
+            if (ownGesture)
+                p->endChangeGesture();
+        }
+    });
+}

@@ -1,0 +1,9 @@
+#include "ui/ImportIrPanel.h"
+
+namespace hollvane
+{
+
+ImportIrPanel::ImportIrPanel() = default;
+ImportIrPanel::~ImportIrPanel() = default;
+
+} // namespace hollvane

@@ -1,0 +1,192 @@
+#include "ui/PluginEditor.h"
+
+#include "engine/Parameters.h"
+#include "ui/Palette.h"
+
+using namespace hollvane;
+
+namespace
+{
+    bool sameSlotInfo (const IrSlotInfo& a, const IrSlotInfo& b)
+    {
+        return a.loaded == b.loaded && a.fileName == b.fileName && a.fullPath == b.fullPath && a.waveform == b.waveform;
+    }
+
+    // The palm-mute meter's box on the design grid, with its readout.
+    const juce::Rectangle<int> gainReductionMeterArea { 632, 784, 322, 46 };
+} // namespace
+
+HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processorRef (p)
+{
+    setLookAndFeel (&editorLookAndFeel);
+
+    setSize (1000, 1000);
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (expandedAspect);
+    getConstrainer()->setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    setupControls();
+    addChildren();
+    setupValueSliders();
+    attachParameters();
+    setupLinks();
+
+    showSlotInfo (slotCardA, 0);
+    showSlotInfo (slotCardB, 1);
+
+    timerCallback();
+    applyTheme();
+    startTimer (33);
+}
+
+HollvaneAudioProcessorEditor::~HollvaneAudioProcessorEditor()
+{
+    fileChooser.reset();
+
+    // The attachments go before the sliders, so a drag cut short by the
+    // window closing would never tell the host that its gesture ended.
+    for (auto* parameter : openDragGestures)
+        parameter->endChangeGesture();
+
+    openDragGestures.clear();
+
+    setLookAndFeel (nullptr);
+}
+
+void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const SkinScope skin (lightTheme);
+    g.fillAll (themeColour (juce::Colour (0xff11171d)));
+}
+
+//==============================================================================
+void HollvaneAudioProcessorEditor::setPostSectionExpanded (bool expanded)
+{
+    postExpanded = expanded;
+    collapseButton.setButtonText (expanded ? "v" : ">");
+
+    auto* sizeRules = getConstrainer();
+    sizeRules->setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    sizeRules->setFixedAspectRatio (expanded ? expandedAspect : collapsedAspect);
+
+    const int width = getWidth();
+    setBounds (getX(), getY(), width, juce::roundToInt ((float) width * (expanded ? 1.0f : 0.64f)));
+
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void HollvaneAudioProcessorEditor::showSlotInfo (IRSlotComponent& card, int slot)
+{
+    const auto info = processorRef.getSlotInfo (slot);
+
+    if (! sameSlotInfo (info, card.getSlotInfo()))
+        card.setSlotInfo (info);
+}
+
+void HollvaneAudioProcessorEditor::timerCallback()
+{
+    showSlotInfo (slotCardA, 0);
+    showSlotInfo (slotCardB, 1);
+
+    const bool post = processorRef.parameters.getRawParameterValue (ParamIds::postMode)->load() >= 0.5f;
+    const bool lr = processorRef.parameters.getRawParameterValue (ParamIds::stereoLr)->load() >= 0.5f;
+
+    for (auto* irModeOnly : std::initializer_list<juce::Component*> {
+             &slotCardA, &slotCardB, &refineSlider, &bodySlider, &soulSlider, &blendSlider, &levelASlider,
+             &levelBSlider, &tiltASlider, &tiltBSlider, &volumeLinkButton, &tiltLinkButton, &exportIrButton })
+        irModeOnly->setVisible (! post);
+
+    postTiltSlider.setVisible (post);
+
+    blendSlider.setEnabled (! lr);
+    blendSlider.setAlpha (lr ? 0.32f : 1.0f);
+
+    const bool harsh = harshButton.getToggleState();
+    deltaButton.setEnabled (harsh);
+    deltaButton.setAlpha (harsh ? 1.0f : 0.4f);
+
+    stereoModeButton.setVisible (postExpanded && ! post);
+
+    for (auto* lowerSection : std::initializer_list<juce::Component*> {
+             &guitarEqButton, &harshButton, &deltaButton, &harshFrequencySlider, &harshReductionSlider, &bandsSlider,
+             &hfCompSlider, &palmMuteButton, &palmMuteThresholdSlider, &palmMuteRangeSlider, &monoMakerSlider,
+             &widthSlider })
+        lowerSection->setVisible (postExpanded);
+
+    stereoModeButton.setButtonText (lr ? "L / R IR" : "DUAL MONO");
+
+    const float reduction = std::max (processorRef.getPalmMuteGainReductionDb(), 0.0f);
+    displayedGainReductionDb = std::abs (reduction) < 0.005f ? 0.0f : reduction;
+
+    repaintWhatChanged();
+}
+
+HollvaneAudioProcessorEditor::Shown HollvaneAudioProcessorEditor::currentlyShown()
+{
+    Shown now;
+    now.controlValues.reserve (bindings().size());
+
+    for (const auto& binding : bindings())
+        now.controlValues.push_back (binding.slider != nullptr ? binding.slider->getValue()
+                                                                : (binding.button->getToggleState() ? 1.0 : 0.0));
+
+    now.gainReductionDb = displayedGainReductionDb;
+    now.expanded = postExpanded;
+    now.light = lightTheme;
+    return now;
+}
+
+void HollvaneAudioProcessorEditor::repaintWhatChanged()
+{
+    // Everything the editor draws follows from this snapshot; the controls,
+    // the cards and the buttons' hover repaint themselves.
+    auto now = currentlyShown();
+
+    if (now == shown)
+        return;
+
+    auto onlyMeter = shown;
+    onlyMeter.gainReductionDb = now.gainReductionDb;
+
+    if (onlyMeter == now)
+        repaint (toPixels (gainReductionMeterArea).expanded (2));
+    else
+        repaint();
+
+    shown = std::move (now);
+}
+
+//==============================================================================
+void HollvaneAudioProcessorEditor::applyTheme()
+{
+    lightThemeActive = lightTheme;
+    editorLookAndFeel.setLightTheme (lightTheme);
+
+    themeButton.setButtonText (lightTheme ? "DARK" : "LIGHT");
+
+    const auto pick = [this] (juce::uint32 light, juce::uint32 dark) { return juce::Colour (lightTheme ? light : dark); };
+
+    for (auto* button : themedButtons())
+    {
+        const auto text = button == &themeButton ? juce::Colour (accentArgb) : pick (0xff172029, 0xffedf2f7);
+
+        button->setColour (juce::TextButton::buttonColourId, pick (0xffd7dee3, 0xff131920));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
+        button->setColour (juce::TextButton::textColourOffId, text);
+        button->setColour (juce::TextButton::textColourOnId, pick (0xff172029, 0xffedf2f7));
+        button->repaint();
+    }
+
+    slotCardA.repaint();
+    slotCardB.repaint();
+
+    recolourTree (exportIrPanel);
+    recolourTree (presetPanel);
+    recolourTree (valueEntryPanel);
+
+    repaint();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "engine/Processor.h"
+#include "ui/HollvaneLookAndFeel.h"
+#include "ui/IRSlotComponent.h"
+#include "ui/ImportIrPanel.h"
+#include "ui/PresetPanel.h"
+#include "ui/ValueEntryPanel.h"
+#include "ui/ValueSlider.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The plug-in's editor window. It is laid out on a design grid 1000 units
+    wide, scaled by its width; it reaches the processor only on the message
+    thread, through the processor's public operations and its parameter tree.
+
+    The child controls are public: the nested panels and the tests work with
+    them as the user does. */
+class HollvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Timer
+{
+public:
+    using ValueSlider = hollvane::ValueSlider;
+    using IRSlotComponent = hollvane::IRSlotComponent;
+    using ImportIrPanel = hollvane::ImportIrPanel;
+    using PresetPanel = hollvane::PresetPanel;
+    using ValueEntryPanel = hollvane::ValueEntryPanel;
+
+    explicit HollvaneAudioProcessorEditor (HollvaneAudioProcessor&);
+    ~HollvaneAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Mirrors the processor into the window: slot cards, mode, section
+        visibility, texts and the gain-reduction meter. Runs every 33 ms. */
+    void timerCallback() override;
+
+    /** Applies this editor's skin (lightTheme) to its look-and-feel, buttons
+        and panels. */
+    void applyTheme();
+
+    /** Shows or hides the lower post-processing section, resizing the window
+        to the section's aspect ratio at the current width. */
+    void setPostSectionExpanded (bool expanded);
+
+    bool isLightTheme() const noexcept { return lightTheme; }
+    bool isPostSectionExpanded() const noexcept { return postExpanded; }
+    float getDisplayedGainReductionDb() const noexcept { return displayedGainReductionDb; }
+
+    /** The largest and smallest window the constrainer allows, and the width
+        to height ratio of the window with the lower section shown or hidden. */
+    static constexpr int minimumWidth = 700, minimumHeight = 448, maximumWidth = 1500, maximumHeight = 1500;
+    static constexpr double expandedAspect = 1.0, collapsedAspect = 1.5625;
+
+private:
+    HollvaneAudioProcessor& processorRef;
+    hollvane::HollvaneLookAndFeel editorLookAndFeel;
+
+public:
+    IRSlotComponent slotCardA { "IR A" };
+    IRSlotComponent slotCardB { "IR B" };
+    ImportIrPanel exportIrPanel;
+    PresetPanel presetPanel;
+    ValueEntryPanel valueEntryPanel;
+    ValueSlider* valueEntryTarget = nullptr;
+
+    ValueSlider refineSlider, bodySlider, soulSlider;
+    juce::TextButton postButton { "POST" };
+    juce::TextButton fxBypassButton { "FX BYPASS" };
+    juce::TextButton exportIrButton { "EXPORT IR" };
+    juce::TextButton presetsButton { "PRESETS" };
+    juce::TextButton savePresetButton { "SAVE PRESET" };
+    juce::TextButton themeButton { "LIGHT" };
+    juce::TextButton collapseButton { "v" };
+    juce::TextButton volumeLinkButton { "VOLUME LINK" };
+
+private:
+    bool lightTheme = false;
+    bool postExpanded = true;
+
+public:
+    ValueSlider blendSlider, levelASlider, levelBSlider, tiltASlider, tiltBSlider, postTiltSlider;
+    juce::TextButton tiltLinkButton { "TILT LINK" };
+    juce::TextButton guitarEqButton { "GUITAR EQ" };
+    ValueSlider guitarEqHpSlider, guitarEqLpSlider, guitarEq150Slider, guitarEq250Slider, guitarEqLowMidSlider,
+                guitarEq800Slider, guitarEqMidSlider, guitarEqPresenceSlider, guitarEq6kSlider;
+    juce::TextButton harshButton { "HARSH CONTROL" };
+    juce::TextButton deltaButton { "DELTA" };
+    ValueSlider harshFrequencySlider, harshReductionSlider, bandsSlider, hfCompSlider;
+    juce::TextButton palmMuteButton { "PALM MUTE CONTROL" };
+    ValueSlider palmMuteThresholdSlider, palmMuteRangeSlider;
+    juce::TextButton stereoModeButton { "DUAL MONO" };
+    ValueSlider monoMakerSlider, widthSlider;
+
+    /** One parameter and the control bound to it (a slider or a button). */
+    struct Binding
+    {
+        const char* parameterId;
+        ValueSlider* slider;
+        juce::Button* button;
+    };
+
+    /** The 35 bindings in the order the constructor makes them. */
+    std::array<Binding, 35> bindings();
+
+    /** Where each placed control sits on the design grid. */
+    struct Placement
+    {
+        juce::Component* component;
+        juce::Rectangle<int> design;
+    };
+
+    std::vector<Placement> designLayout();
+
+    /** A design-grid rectangle in pixels at the current width. */
+    juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // Declared after every control, so that they go before the controls they bind.
+    std::array<std::unique_ptr<SliderAttachment>, 26> sliderAttachments;
+    std::array<std::unique_ptr<ButtonAttachment>, 9> buttonAttachments;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    float displayedGainReductionDb = 0.0f;
+
+    bool tiltLinkBusy = false, levelLinkBusy = false;
+    double lastTiltA = 0.0, lastTiltB = 0.0, lastLevelA = 0.0, lastLevelB = 0.0;
+
+    int eqDragNode = -1;
+    juce::AudioProcessorParameter* eqGestureParameter = nullptr;
+    juce::Point<float> eqMouseDownPosition;
+    bool eqDragStarted = false;
+
+    // Parameters whose slider drag has begun a host gesture that has not ended.
+    juce::Array<juce::AudioProcessorParameter*> openDragGestures;
+
+    // Link partners whose moves the host must hear of again (see followLink).
+    juce::Array<juce::AudioProcessorParameter*> pendingReannouncements;
+
+    /** What the editor last drew, so that an idle tick repaints nothing. */
+    struct Shown
+    {
+        std::vector<double> controlValues;
+        float gainReductionDb = 0.0f;
+        bool expanded = true, light = false;
+
+        bool operator== (const Shown&) const = default;
+    };
+
+    Shown shown;
+
+    // Set-up, in EditorControls.cpp.
+    void setupControls();
+    void setupKnob (ValueSlider&);
+    void setupLevelKnob (ValueSlider&);
+    void setupRefineKnob (ValueSlider&);
+    void setupValueSliders();
+    void addChildren();
+    void attachParameters();
+    std::vector<ValueSlider*> valueSliders();
+    std::vector<juce::TextButton*> themedButtons();
+
+    // Links, in EditorLinks.cpp.
+    void setupLinks();
+    void followLink (ValueSlider& moved, double& lastMoved, ValueSlider& partner, double& lastPartner,
+                     bool& busy, const juce::Button& linkButton);
+    void moveInOwnGesture (ValueSlider& slider, double value);
+    void reannounceLater (juce::AudioProcessorParameter& parameter);
+    double attachedValue (const ValueSlider&) const;
+    juce::RangedAudioParameter* parameterFor (const juce::Slider&);
+
+    void showSlotInfo (IRSlotComponent& card, int slot);
+    Shown currentlyShown();
+    void repaintWhatChanged();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessorEditor)
+};

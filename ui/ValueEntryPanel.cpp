@@ -1,0 +1,9 @@
+#include "ui/ValueEntryPanel.h"
+
+namespace hollvane
+{
+
+ValueEntryPanel::ValueEntryPanel() = default;
+ValueEntryPanel::~ValueEntryPanel() = default;
+
+} // namespace hollvane
