@@ -14,4 +14,5 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/LookAndFeelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorShellTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControlsTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorLinkTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorLinkTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp)
