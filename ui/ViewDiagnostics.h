@@ -25,7 +25,9 @@ void appendViewDiagnosticBelow (const juce::File& baseFolder, const juce::String
     for none. */
 juce::String attachedViewMessage (const void* parent);
 
-/** The message of removed(): whether the view still held its content. */
+/** The message of removed(): whether the view still held its content. JUCE 7
+    builds the content when the view is created, so a view removed without
+    ever being attached still holds it; only a second removal logs 0. */
 juce::String removedViewMessage (bool hasComponent);
 
 } // namespace hollvane
