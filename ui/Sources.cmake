@@ -1,0 +1,2 @@
+set(HOLLVANE_UI_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ViewDiagnostics.cpp)
