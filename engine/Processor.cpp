@@ -166,5 +166,18 @@ void HollvaneAudioProcessor::handleAsyncUpdate()
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // On Linux, JUCE's VST3 wrapper runs a message thread of its own (until a
+    // host attaches its run loop) while the host builds instances on its own
+    // thread, and that message thread runs the timers of every live instance.
+    // The parameter tree starts its timer before it has filled its parameter
+    // table and its state, so a timer firing then walks a table being built and
+    // writes to trees that do not exist yet. Holding the message thread until
+    // the processor is whole closes that window. The wrapper holds no lock while
+    // it creates an instance, and the message thread never waits for a host
+    // thread, so this cannot deadlock. A message manager that refuses messages
+    // (shutting down) delivers no timers either; then no lock is needed.
+    const juce::MessageManager::Lock messageThread;
+    const juce::MessageManager::Lock::ScopedTryLockType noCallbacksMeanwhile (messageThread);
+
     return new HollvaneAudioProcessor();
 }

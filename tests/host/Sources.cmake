@@ -1,4 +1,5 @@
 set(HOLLVANE_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedPlugin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPluginTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HostedAudioTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/HostedAudioTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedThreadTests.cpp)
