@@ -163,7 +163,7 @@ TEST (HostedPlugin, InstancesBuiltWhileAnotherInstanceRunsItsTimersComeOutWhole)
     Stall stall (milliseconds (110));
     ASSERT_TRUE (stall.isReady());
 
-    // The parameter tree is built between about 10% and 18% of the way here.
+    // Here the parameter tree is built somewhere between 6% and 20% of the way.
     for (int percent = 6; percent <= 20; ++percent)
     {
         stall.start (duration_cast<nanoseconds> (buildTime) * percent / 100);
