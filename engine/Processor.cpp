@@ -167,5 +167,22 @@ void HollvaneAudioProcessor::handleAsyncUpdate()
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // On Linux, JUCE's VST3 wrapper runs a message thread of its own (until the
+    // host attaches a run loop) while the host creates instances on its own
+    // thread, and that message thread runs the timers of every live instance.
+    // The parameter tree starts its timer before it has filled its parameter
+    // table and made its state, so a timer firing then would walk a table being
+    // filled and write to value trees that do not exist yet. Holding the
+    // message thread until the processor is whole closes that window. It cannot
+    // deadlock: the wrapper holds no lock while it creates an instance, nothing
+    // its own message thread runs waits for the host, and once a host's run
+    // loop drives the plug-in, the host creates instances on that loop's thread
+    // (VST3 hosts create them on their UI thread), where the lock is had at
+    // once. A message manager that refuses messages (it is shutting down)
+    // delivers no timers either, so then the processor is built without the
+    // lock rather than after an endless wait.
+    const juce::MessageManager::Lock messageThread;
+    const juce::MessageManager::Lock::ScopedTryLockType noCallbacksMeanwhile (messageThread);
+
     return new HollvaneAudioProcessor();
 }

@@ -1,4 +1,5 @@
 set(HOLLVANE_UI_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ViewDiagnostics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp

@@ -4,13 +4,67 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include <unistd.h>
+
 namespace
 {
-    void pump (int milliseconds)
+    /** This process's editor-view log, where the plug-in puts it: the user's
+        config folder (HOME is a fresh folder for every test process). */
+    juce::File viewLog()
+    {
+        return juce::File (juce::String::fromUTF8 (std::getenv ("HOME")))
+            .getChildFile (".config")
+            .getChildFile ("Pennivatorium")
+            .getChildFile ("logs")
+            .getChildFile ("proxy_" + juce::String ((juce::int64) getpid()) + ".log");
+    }
+
+    /** Lets the message loop run, so that the window system catches up. */
+    void pumpMessages (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+} // namespace
 
+TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
+{
+    const auto log = viewLog();
+    const auto earlier = log.loadFileAsString();
+
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    {
+        juce::DocumentWindow window ("Hollvane", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (300);
+        EXPECT_TRUE (editor->isShowing());
+        EXPECT_NE (window.getPeer(), nullptr);
+
+        window.clearContentComponent();
+        editor.reset();
+    }
+
+    pumpMessages (50);
+
+    // One attach with a real (non-zero) X window, then one removal of a view
+    // that still held its content; nothing else.
+    const auto written = log.loadFileAsString().substring (earlier.length()).toStdString();
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+    const std::regex expected (stamp + R"( \| IPLUGVIEW_DIAG attached parent=0x[1-9a-f][0-9a-f]*\r\n)"
+                               + stamp + R"( \| IPLUGVIEW_DIAG removed hasComponent=1\r\n)");
+    EXPECT_TRUE (std::regex_match (written, expected)) << log.getFullPathName() << ":\n" << written;
+}
+
+namespace
+{
     /** The plug-in's editor in a window of the host's, on screen. */
     class HostedWindow
     {
@@ -25,7 +79,7 @@ namespace
                 editor->setTopLeftPosition (30, 30);
                 editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
                 editor->setVisible (true);
-                pump (300);
+                pumpMessages (300);
             }
         }
 
@@ -35,7 +89,7 @@ namespace
         ~HostedWindow()
         {
             editor.reset();
-            pump (50);
+            pumpMessages (50);
         }
 
         juce::AudioProcessorEditor& get() { return *editor; }
@@ -44,7 +98,7 @@ namespace
         juce::Rectangle<int> ask (int width, int height)
         {
             editor->setSize (width, height);
-            pump (100);
+            pumpMessages (100);
             return editor->getLocalBounds();
         }
 
@@ -115,10 +169,10 @@ TEST (HostedEditor, WithVolumeLinkOnTheHostHearsOfThePartnerItMoved)
     hostSets (*plugin, "IR A Level", "-3");
     hostSets (*plugin, "IR B Level", "0");
     hostSets (*plugin, "IR Volume Link", "1");
-    pump (100);
+    pumpMessages (100);
 
     hostSets (*plugin, "IR A Level", "-1");
-    pump (200);
+    pumpMessages (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -139,17 +193,17 @@ TEST (HostedEditor, AStateWithTiltLinkOnRestoresBothTiltsExactly)
     hostSets (*plugin, "IR Tilt Link", "1");
     hostSets (*plugin, "IR A Tilt", "1.5");
     hostSets (*plugin, "IR B Tilt", "0");
-    pump (50);
+    pumpMessages (50);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
     HostedWindow window (*plugin);
     hostSets (*plugin, "IR A Tilt", "-2");
-    pump (100);
+    pumpMessages (100);
 
     plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-    pump (200);
+    pumpMessages (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -169,14 +223,14 @@ TEST (HostedEditor, OpeningAndClosingTheEditorChangesNothingInTheState)
     hostSets (*plugin, "IR B Level", "5");
     hostSets (*plugin, "IR A Tilt", "2");
     hostSets (*plugin, "Guitar EQ HP", "130");
-    pump (50);
+    pumpMessages (50);
 
     const auto before = pluginState (*plugin);
     ASSERT_NE (before, nullptr);
 
     {
         HostedWindow window (*plugin);
-        pump (200);
+        pumpMessages (200);
     }
 
     const auto after = pluginState (*plugin);

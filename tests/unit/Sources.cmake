@@ -11,6 +11,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ViewDiagnosticsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LookAndFeelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorShellTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControlsTests.cpp
