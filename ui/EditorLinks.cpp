@@ -33,9 +33,9 @@ void HollvaneAudioProcessorEditor::setupLinks()
     };
 }
 
-double HollvaneAudioProcessorEditor::attachedValue (const ValueSlider& slider) const
+double HollvaneAudioProcessorEditor::attachedValue (const ValueSlider& slider)
 {
-    auto* parameter = const_cast<HollvaneAudioProcessorEditor*> (this)->parameterFor (slider);
+    auto* parameter = parameterFor (slider);
 
     if (parameter == nullptr)
         return slider.getValue();

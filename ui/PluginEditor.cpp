@@ -52,6 +52,14 @@ HollvaneAudioProcessorEditor::~HollvaneAudioProcessorEditor()
 
     openDragGestures.clear();
 
+    // A slider destroyed mid-drag still reports the drag's end, by which time
+    // the editor's own members are gone.
+    for (auto* slider : valueSliders())
+    {
+        slider->onDragStart = nullptr;
+        slider->onDragEnd = nullptr;
+    }
+
     setLookAndFeel (nullptr);
 }
 

@@ -175,7 +175,7 @@ private:
                      bool& busy, const juce::Button& linkButton);
     void moveInOwnGesture (ValueSlider& slider, double value);
     void reannounceLater (juce::AudioProcessorParameter& parameter);
-    double attachedValue (const ValueSlider&) const;
+    double attachedValue (const ValueSlider&);
     juce::RangedAudioParameter* parameterFor (const juce::Slider&);
 
     void showSlotInfo (IRSlotComponent& card, int slot);

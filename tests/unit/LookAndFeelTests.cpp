@@ -47,6 +47,21 @@ namespace
     {
         return image.getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
     }
+
+    /** A horizontal slider without a text box, named for its drawing style. */
+    struct LinearSlider : juce::Slider
+    {
+        LinearSlider (juce::LookAndFeel& laf, const char* name, double maximum, int width, int height)
+            : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox)
+        {
+            setLookAndFeel (&laf);
+            setName (name);
+            setRange (0.0, maximum);
+            setSize (width, height);
+        }
+
+        ~LinearSlider() override { setLookAndFeel (nullptr); }
+    };
 } // namespace
 
 TEST (Palette, LightSkinMapsEachPaletteColourAndDarkSkinKeepsIt)
@@ -216,11 +231,7 @@ TEST (LookAndFeel, CollapseButtonDrawsAChevronThatFollowsItsText)
 TEST (LookAndFeel, BandsSelectorLightsTheNearestOfThreeDots)
 {
     HollvaneLookAndFeel laf;
-    juce::Slider bands (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    bands.setLookAndFeel (&laf);
-    bands.setName ("BandsControl");
-    bands.setRange (0.0, 2.0);
-    bands.setSize (82, 24);
+    LinearSlider bands (laf, "BandsControl", 2.0, 82, 24);
 
     // JUCE draws a horizontal slider inset by its thumb radius, 12 here.
     const float startX = 12.0f + 8.0f, endX = 82.0f - 12.0f - 8.0f, cy = 12.0f;
@@ -240,18 +251,12 @@ TEST (LookAndFeel, BandsSelectorLightsTheNearestOfThreeDots)
             EXPECT_TRUE (pixels::near (colour, expected, 6)) << "value " << value << " dot " << i << " " << pixels::hex (colour);
         }
     }
-
-    bands.setLookAndFeel (nullptr);
 }
 
 TEST (LookAndFeel, BlendBarAtItsMinimumHasNoFillAndTheThumbOnItsStart)
 {
     HollvaneLookAndFeel laf;
-    juce::Slider blend (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    blend.setLookAndFeel (&laf);
-    blend.setName ("BlendControl");
-    blend.setRange (0.0, 1.0);
-    blend.setSize (200, 34);
+    LinearSlider blend (laf, "BlendControl", 1.0, 200, 34);
 
     const float startX = 12.0f + 8.0f, endX = 200.0f - 12.0f - 8.0f, cy = 17.0f;
     const juce::Colour thumb (0xff2bb6ff), track (0xff1d2732), fill (0xff2793ff);
@@ -265,8 +270,6 @@ TEST (LookAndFeel, BlendBarAtItsMinimumHasNoFillAndTheThumbOnItsStart)
     image = pixels::render (blend);
     EXPECT_TRUE (pixels::near (pixel (image, endX, cy), thumb, 4));
     EXPECT_TRUE (pixels::near (pixel (image, startX + 40.0f, cy), fill, 4)) << pixels::hex (pixel (image, startX + 40.0f, cy));
-
-    blend.setLookAndFeel (nullptr);
 }
 
 TEST (LookAndFeel, KnobShowsItsValueArcOnlyAboveTheStart)
@@ -308,16 +311,11 @@ TEST (LookAndFeel, EachLookAndFeelDrawsInItsOwnSkinWhateverTheProcessSkin)
     light.setLightTheme (true);
     dark.setLightTheme (false); // the process's skin is now dark
 
-    juce::Slider hf (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    hf.setName ("HfCompControl");
-    hf.setRange (0.0, 6.0);
-    hf.setValue (0.0);
-    hf.setSize (82, 24);
+    LinearSlider hf (light, "HfCompControl", 6.0, 82, 24);
 
     // The unfilled track, right of the value dot.
     const float x = 55.0f, cy = 12.0f;
 
-    hf.setLookAndFeel (&light);
     lightThemeActive = false;
     EXPECT_TRUE (pixels::near (pixel (pixels::render (hf), x, cy), juce::Colour (0xff808d96), 4))
         << pixels::hex (pixel (pixels::render (hf), x, cy));
@@ -329,5 +327,4 @@ TEST (LookAndFeel, EachLookAndFeelDrawsInItsOwnSkinWhateverTheProcessSkin)
 
     EXPECT_TRUE (lightThemeActive) << "drawing leaves the process's skin as it was";
     lightThemeActive = false;
-    hf.setLookAndFeel (nullptr);
 }
