@@ -63,12 +63,6 @@ HollvaneAudioProcessorEditor::~HollvaneAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    const SkinScope skin (lightTheme);
-    g.fillAll (themeColour (juce::Colour (0xff11171d)));
-}
-
 //==============================================================================
 void HollvaneAudioProcessorEditor::setPostSectionExpanded (bool expanded)
 {
@@ -133,26 +127,11 @@ void HollvaneAudioProcessorEditor::timerCallback()
     repaintWhatChanged();
 }
 
-HollvaneAudioProcessorEditor::Shown HollvaneAudioProcessorEditor::currentlyShown()
-{
-    Shown now;
-    now.controlValues.reserve (bindings().size());
-
-    for (const auto& binding : bindings())
-        now.controlValues.push_back (binding.slider != nullptr ? binding.slider->getValue()
-                                                                : (binding.button->getToggleState() ? 1.0 : 0.0));
-
-    now.gainReductionDb = displayedGainReductionDb;
-    now.expanded = postExpanded;
-    now.light = lightTheme;
-    return now;
-}
-
 void HollvaneAudioProcessorEditor::repaintWhatChanged()
 {
-    // Everything the editor draws follows from this snapshot; the controls,
-    // the cards and the buttons' hover repaint themselves.
-    auto now = currentlyShown();
+    // Paint draws from this snapshot alone; the controls, the cards and the
+    // buttons' hover repaint themselves.
+    auto now = paintState();
 
     if (now == shown)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Processor.h"
+#include "ui/EditorPaint.h"
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/IRSlotComponent.h"
 #include "ui/ImportIrPanel.h"
@@ -120,6 +121,12 @@ public:
     /** A design-grid rectangle in pixels at the current width. */
     juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const;
 
+    /** All that paint draws from: the controls' values, the mode, skin and meter. */
+    hollvane::EditorPaintState paintState();
+
+    /** The guitar-EQ nodes' hidden sliders, in the graph's order (HP, bands, LP). */
+    std::array<ValueSlider*, 9> eqNodeSliders();
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -146,17 +153,8 @@ private:
     // Link partners whose moves the host must hear of again (see followLink).
     juce::Array<juce::AudioProcessorParameter*> pendingReannouncements;
 
-    /** What the editor last drew, so that an idle tick repaints nothing. */
-    struct Shown
-    {
-        std::vector<double> controlValues;
-        float gainReductionDb = 0.0f;
-        bool expanded = true, light = false;
-
-        bool operator== (const Shown&) const = default;
-    };
-
-    Shown shown;
+    /** What the editor last drew from, so that an idle tick repaints nothing. */
+    hollvane::EditorPaintState shown;
 
     // Set-up, in EditorControls.cpp.
     void setupControls();
@@ -179,7 +177,6 @@ private:
     juce::RangedAudioParameter* parameterFor (const juce::Slider&);
 
     void showSlotInfo (IRSlotComponent& card, int slot);
-    Shown currentlyShown();
     void repaintWhatChanged();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessorEditor)

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace hollvane
+{
+
+/** Everything the editor's own drawing depends on, read once per paint. The
+    editor's repaint snapshot covers each of these, so a window whose snapshot
+    has not changed looks the same. */
+struct EditorPaintState
+{
+    bool light = false;
+    bool post = false;
+    bool lr = false;
+    bool expanded = true;
+    bool palmMuteOn = false;
+
+    double refine = 0.0, body = 0.0, soul = 0.0, blend = 0.5;
+    double levelA = 0.0, tiltA = 0.0, levelB = 0.0, tiltB = 0.0, postTilt = 0.0;
+
+    /** The guitar-EQ nodes in graph order: high-pass, the seven bands, low-pass. */
+    std::array<double, 9> eq {};
+    juce::Range<double> highPassRange { 40.0, 180.0 }, lowPassRange { 4000.0, 16000.0 };
+
+    double harshFrequency = 2400.0, harshReduction = 12.0;
+    double palmMuteThreshold = 0.0, palmMuteRange = 3.0;
+    double monoMaker = 0.0, width = 100.0;
+
+    float gainReductionDb = 0.0f;
+
+    bool operator== (const EditorPaintState&) const = default;
+};
+
+/** A font of the editor: one of the two embedded typefaces at a height. */
+struct PaintFont
+{
+    bool bold = true;
+    float height = 0.0f;
+
+    juce::Font make() const;
+    bool operator== (const PaintFont&) const = default;
+};
+
+/** One thing the editor draws, in design units (the window is 1000 wide). */
+struct PaintItem
+{
+    enum class Kind
+    {
+        fill,           // area, with rounded corners of `corner` (0: square)
+        outline,        // area's rounded outline, `thickness` wide
+        ellipseOutline, // the ellipse in area, `thickness` wide
+        line,           // segment, `thickness` wide
+        text            // text in area (whole units), font, justification, ellipsis if too long
+    };
+
+    Kind kind = Kind::fill;
+    juce::Rectangle<float> area;
+    juce::Line<float> segment;
+    float corner = 0.0f, thickness = 0.0f;
+    juce::Colour colour;
+
+    juce::String text;
+    PaintFont font;
+    juce::Justification justification { juce::Justification::centred };
+};
+
+/** What the editor draws over its background, back to front: a pure function
+    of the state, so that tests read the drawing as a table. */
+std::vector<PaintItem> editorPaintItems (const EditorPaintState&);
+
+/** Draws the items in the graphics context's current (design-unit)
+    coordinates, skipping those outside its clip. */
+void drawPaintItems (juce::Graphics&, const std::vector<PaintItem>&);
+
+/** The guitar-EQ graph: nine node tracks, each drawn and picked at its x. */
+struct EqNode
+{
+    int x;
+    const char* label;
+    bool frequency; // the high-pass and the low-pass node show a frequency, the others a gain
+};
+
+inline constexpr std::array<EqNode, 9> eqNodes {{
+    { 60, "HP", true },
+    { 96, "150", false },
+    { 132, "250", false },
+    { 168, "400", false },
+    { 204, "800", false },
+    { 240, "2.2k", false },
+    { 276, "4k", false },
+    { 312, "6k", false },
+    { 348, "LP", true },
+}};
+
+/** The tracks run from +6 dB (and the top of a frequency range) at eqTrackTop
+    to -12 dB (and the bottom of the range) at eqTrackTop + eqTrackLength. */
+inline constexpr float eqTrackTop = 688.0f, eqTrackLength = 94.0f;
+inline constexpr double eqMaxGainDb = 6.0, eqGainSpanDb = 18.0;
+
+/** The track height, 0 at the bottom to 1 at the top, of a node's value. */
+double eqNodeHeight (const EditorPaintState&, int node);
+
+} // namespace hollvane
