@@ -263,7 +263,7 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
         slider->setWantsKeyboardFocus (true);
         slider->setVelocityBasedMode (false);
 
-        slider->onRightClick = [this] (ValueSlider& target) { valueEntryTarget = &target; };
+        slider->onRightClick = [this] (ValueSlider& target) { openValueEntry (target); };
 
         const auto tooltip = slider->getTooltip();
         slider->setTooltip (tooltip.isEmpty() ? juce::String (exactValueLine) : tooltip + "\n" + exactValueLine);
@@ -282,6 +282,9 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
                 openDragGestures.removeFirstMatchingValue (parameter);
         };
     }
+
+    valueEntryPanel.onValueEntered = [this] (double value) { applyValueEntry (value); };
+    valueEntryPanel.onDismiss = [this] { closeValueEntry(); };
 
     for (auto* band : { &guitarEqHpSlider, &guitarEqLpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider,
                         &guitarEq800Slider, &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider })

@@ -81,13 +81,21 @@ void HollvaneAudioProcessorEditor::moveInOwnGesture (ValueSlider& slider, double
     auto* parameter = parameterFor (slider);
     const bool ownGesture = parameter != nullptr && ! openDragGestures.contains (parameter);
 
-    if (ownGesture)
-        parameter->beginChangeGesture();
+    if (! ownGesture)
+    {
+        slider.setValue (value, juce::sendNotificationSync);
+        return;
+    }
+
+    // Counted as open while it is, so that a link it moves knows the change
+    // came from here and not from the host.
+    parameter->beginChangeGesture();
+    openDragGestures.add (parameter);
 
     slider.setValue (value, juce::sendNotificationSync);
 
-    if (ownGesture)
-        parameter->endChangeGesture();
+    openDragGestures.removeFirstMatchingValue (parameter);
+    parameter->endChangeGesture();
 }
 
 void HollvaneAudioProcessorEditor::reannounceLater (juce::AudioProcessorParameter& parameter)

@@ -121,6 +121,12 @@ public:
     /** A design-grid rectangle in pixels at the current width. */
     juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const;
 
+    /** The exact-value popup: opens it beside a slider (its right press),
+        applies its value to that slider, or closes it. */
+    void openValueEntry (ValueSlider&);
+    void applyValueEntry (double value);
+    void closeValueEntry();
+
     /** All that paint draws from: the controls' values, the mode, skin and meter. */
     hollvane::EditorPaintState paintState();
 
@@ -147,7 +153,8 @@ private:
     juce::Point<float> eqMouseDownPosition;
     bool eqDragStarted = false;
 
-    // Parameters whose slider drag has begun a host gesture that has not ended.
+    // Parameters inside a host gesture the editor began (a slider drag, or a
+    // change it makes itself) that has not ended yet.
     juce::Array<juce::AudioProcessorParameter*> openDragGestures;
 
     // Link partners whose moves the host must hear of again (see followLink).
@@ -175,6 +182,16 @@ private:
     void reannounceLater (juce::AudioProcessorParameter& parameter);
     double attachedValue (const ValueSlider&);
     juce::RangedAudioParameter* parameterFor (const juce::Slider&);
+
+    // Exact-value popup, in EditorValueEntry.cpp.
+    struct EntryDisplay
+    {
+        double scale, offset;
+        int decimals;
+    };
+
+    EntryDisplay entryDisplayFor (const ValueSlider&) const;
+    void showValueEntryAt (ValueSlider&, juce::Point<int> topLeft);
 
     void showSlotInfo (IRSlotComponent& card, int slot);
     void repaintWhatChanged();

@@ -149,11 +149,11 @@ namespace editing
         }
 
         /** Two presses in quick succession at one place. */
-        void doubleClick (juce::Point<float> where)
+        void doubleClick (juce::Point<float> where, bool right = false)
         {
             for (int i = 0; i < 2; ++i)
             {
-                buttons = juce::ModifierKeys::leftButtonModifier;
+                buttons = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
                 send (where, juce::ModifierKeys (buttons));
                 send (where, juce::ModifierKeys());
             }
