@@ -52,6 +52,10 @@ HollvaneAudioProcessorEditor::~HollvaneAudioProcessorEditor()
 
     openDragGestures.clear();
 
+    // Nor would a press on the EQ graph that is still down.
+    if (auto* parameter = std::exchange (eqGestureParameter, nullptr))
+        parameter->endChangeGesture();
+
     // A slider destroyed mid-drag still reports the drag's end, by which time
     // the editor's own members are gone.
     for (auto* slider : valueSliders())

@@ -34,6 +34,12 @@ public:
     explicit HollvaneAudioProcessorEditor (HollvaneAudioProcessor&);
     ~HollvaneAudioProcessorEditor() override;
 
+    /** The guitar-EQ graph: a left press picks a node and drags it, a double
+        press resets it, a right press opens its exact-value popup. */
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -132,6 +138,13 @@ public:
 
     /** The guitar-EQ nodes' hidden sliders, in the graph's order (HP, bands, LP). */
     std::array<ValueSlider*, 9> eqNodeSliders();
+
+    /** The node a press at a design-grid point picks, or -1. */
+    static int eqNodeAt (juce::Point<float> design);
+
+    /** Where a node's exact-value popup opens for a press at a point of a
+        window of the given size: centred above the cursor, inside the window. */
+    static juce::Point<int> popupBesideCursor (juce::Point<int> mouse, int width, int height);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -12,4 +12,5 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorControls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorLinks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorPaint.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntry.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraph.cpp)

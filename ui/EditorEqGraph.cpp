@@ -1,0 +1,133 @@
+// The guitar-EQ graph as a control: its nine nodes have no components of
+// their own, so the editor takes the presses on its surface, picks a node by
+// x alone and moves the node's hidden slider to the height of the mouse.
+
+#include "ui/PluginEditor.h"
+
+namespace
+{
+    // The graph's panel on the design grid, where presses pick a node.
+    const juce::Rectangle<float> eqPanel { 36.0f, 670.0f, 342.0f, 161.0f };
+
+    // Farther than this from every node, a press picks none.
+    constexpr float pickReach = 19.0f;
+
+    // Movement, in pixels, before a press becomes a drag.
+    constexpr float dragThreshold = 3.0f;
+} // namespace
+
+int HollvaneAudioProcessorEditor::eqNodeAt (juce::Point<float> design)
+{
+    if (! eqPanel.contains (design))
+        return -1;
+
+    int picked = -1;
+    float best = pickReach;
+
+    for (int node = 0; node < (int) hollvane::eqNodes.size(); ++node)
+    {
+        const float distance = std::abs (design.x - (float) hollvane::eqNodes[(size_t) node].x);
+
+        if (distance < best)
+        {
+            best = distance;
+            picked = node;
+        }
+    }
+
+    return picked;
+}
+
+juce::Point<int> HollvaneAudioProcessorEditor::popupBesideCursor (juce::Point<int> mouse, int width, int height)
+{
+    int x = mouse.x - 110;
+    x = x < 8 ? 8 : std::min (x, std::max (8, width - 228));
+
+    int y = mouse.y - 126 >= 8 ? mouse.y - 126 : mouse.y + 8;
+    y = y < 8 ? 8 : std::min (y, std::max (8, height - 126));
+
+    return { x, y };
+}
+
+void HollvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const float scale = (float) getWidth() / 1000.0f;
+
+    if (scale <= 0.0f)
+        return;
+
+    const int node = eqNodeAt (e.position / scale);
+
+    if (node < 0)
+        return;
+
+    auto& slider = *eqNodeSliders()[(size_t) node];
+
+    if (e.mods.isRightButtonDown())
+    {
+        showValueEntryAt (slider, popupBesideCursor (e.position.roundToInt(), getWidth(), getHeight()));
+        return;
+    }
+
+    if (! e.mods.isLeftButtonDown())
+        return;
+
+    if (e.getNumberOfClicks() < 2)
+    {
+        eqDragNode = node;
+        eqMouseDownPosition = e.position;
+        eqDragStarted = false;
+        eqGestureParameter = parameterFor (slider);
+
+        if (eqGestureParameter != nullptr)
+            eqGestureParameter->beginChangeGesture();
+
+        return;
+    }
+
+    // The first press of the double click had its own gesture, ended by its
+    // release; the reset is an edit of its own.
+    moveInOwnGesture (slider, slider.getDoubleClickReturnValue());
+    eqDragNode = -1;
+    eqGestureParameter = nullptr;
+    eqDragStarted = false;
+    repaint();
+}
+
+void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (eqDragNode < 0)
+        return;
+
+    if (! eqDragStarted && eqMouseDownPosition.getDistanceFrom (e.position) < dragThreshold)
+        return;
+
+    eqDragStarted = true;
+
+    const double scale = getWidth() / 1000.0;
+
+    if (scale <= 0.0)
+        return;
+
+    // The value follows the mouse's height on the tracks, wherever the press began.
+    const double top = hollvane::eqTrackTop, length = hollvane::eqTrackLength;
+    const double t = juce::jlimit (0.0, 1.0, (top + length - (double) e.position.y / scale) / length);
+
+    auto& slider = *eqNodeSliders()[(size_t) eqDragNode];
+    const double value = hollvane::eqNodes[(size_t) eqDragNode].frequency
+                             ? slider.getMinimum() + t * (slider.getMaximum() - slider.getMinimum())
+                             : hollvane::eqGainSpanDb * t + hollvane::eqMaxGainDb - hollvane::eqGainSpanDb;
+
+    slider.setValue (value, juce::sendNotificationSync);
+    repaint();
+}
+
+void HollvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (eqGestureParameter != nullptr)
+        eqGestureParameter->endChangeGesture();
+
+    eqGestureParameter = nullptr;
+    eqDragNode = -1;
+    eqDragStarted = false;
+}
