@@ -246,8 +246,38 @@ TEST_F (EditorValueEntry, DrawsItsTitleAndRangeAndLaysOutItsControls)
         // The text field follows the skin too.
         EXPECT_EQ (panel.valueEditor.findColour (juce::TextEditor::backgroundColourId).getARGB(), light ? 0xffe8edefu : 0xff0f151bu);
 
-        const auto image = pixels::render (panel);
-        pixels::save (image, juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (light ? "popup-light.png" : "popup-dark.png"));
+        const auto folder = juce::File (HOLLVANE_SNAPSHOT_FOLDER);
+        pixels::save (pixels::render (panel), folder.getChildFile (light ? "popup-light.png" : "popup-dark.png"));
+        pixels::save (editor->createComponentSnapshot (editor->getLocalBounds()),
+                      folder.getChildFile (light ? "light-ir-popup-1000.png" : "dark-ir-popup-1000.png"));
+    }
+}
+
+TEST_F (EditorValueEntry, TitleAndRangeFitThePopupForEverySlider)
+{
+    for (auto* slider : { &editor->refineSlider, &editor->bodySlider, &editor->soulSlider, &editor->blendSlider,
+                          &editor->levelASlider, &editor->levelBSlider, &editor->tiltASlider, &editor->tiltBSlider,
+                          &editor->postTiltSlider, &editor->guitarEqHpSlider, &editor->guitarEqLpSlider,
+                          &editor->guitarEq150Slider, &editor->guitarEq6kSlider, &editor->harshFrequencySlider,
+                          &editor->harshReductionSlider, &editor->bandsSlider, &editor->hfCompSlider,
+                          &editor->palmMuteThresholdSlider, &editor->palmMuteRangeSlider, &editor->monoMakerSlider,
+                          &editor->widthSlider })
+    {
+        editor->openValueEntry (*slider);
+
+        for (const auto& item : editor->valueEntryPanel.paintItems())
+        {
+            if (item.kind != hollvane::PaintItem::Kind::text)
+                continue;
+
+            const auto font = item.font.make();
+            EXPECT_LE (font.getStringWidthFloat (item.text), item.area.getWidth()) << item.text;
+            EXPECT_LE (font.getHeight(), item.area.getHeight()) << item.text;
+        }
+
+        // The value as shown fits its field too.
+        auto& field = editor->valueEntryPanel.valueEditor;
+        EXPECT_LE (field.getFont().getStringWidthFloat (field.getText()), (float) field.getWidth() - 8.0f) << field.getText();
     }
 }
 
