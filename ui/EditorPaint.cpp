@@ -420,15 +420,27 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
     s.expanded = postExpanded;
     s.palmMuteOn = palmMuteButton.getToggleState();
 
-    s.refine = refineSlider.getValue();
-    s.body = bodySlider.getValue();
-    s.soul = soulSlider.getValue();
-    s.blend = blendSlider.getValue();
-    s.levelA = levelASlider.getValue();
-    s.tiltA = tiltASlider.getValue();
-    s.levelB = levelBSlider.getValue();
-    s.tiltB = tiltBSlider.getValue();
-    s.postTilt = postTiltSlider.getValue();
+    using Field = double EditorPaintState::*;
+    const std::pair<Field, const ValueSlider*> readouts[] = {
+        { &EditorPaintState::refine, &refineSlider },
+        { &EditorPaintState::body, &bodySlider },
+        { &EditorPaintState::soul, &soulSlider },
+        { &EditorPaintState::blend, &blendSlider },
+        { &EditorPaintState::levelA, &levelASlider },
+        { &EditorPaintState::tiltA, &tiltASlider },
+        { &EditorPaintState::levelB, &levelBSlider },
+        { &EditorPaintState::tiltB, &tiltBSlider },
+        { &EditorPaintState::postTilt, &postTiltSlider },
+        { &EditorPaintState::harshFrequency, &harshFrequencySlider },
+        { &EditorPaintState::harshReduction, &harshReductionSlider },
+        { &EditorPaintState::palmMuteThreshold, &palmMuteThresholdSlider },
+        { &EditorPaintState::palmMuteRange, &palmMuteRangeSlider },
+        { &EditorPaintState::monoMaker, &monoMakerSlider },
+        { &EditorPaintState::width, &widthSlider },
+    };
+
+    for (const auto& [field, slider] : readouts)
+        s.*field = slider->getValue();
 
     const auto nodes = eqNodeSliders();
 
@@ -437,13 +449,6 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
 
     s.highPassRange = guitarEqHpSlider.getRange();
     s.lowPassRange = guitarEqLpSlider.getRange();
-
-    s.harshFrequency = harshFrequencySlider.getValue();
-    s.harshReduction = harshReductionSlider.getValue();
-    s.palmMuteThreshold = palmMuteThresholdSlider.getValue();
-    s.palmMuteRange = palmMuteRangeSlider.getValue();
-    s.monoMaker = monoMakerSlider.getValue();
-    s.width = widthSlider.getValue();
     s.gainReductionDb = displayedGainReductionDb;
     return s;
 }
