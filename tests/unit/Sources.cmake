@@ -9,5 +9,6 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlobTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SafeFileWriteTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp)
