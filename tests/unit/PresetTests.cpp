@@ -692,17 +692,69 @@ TEST_F (PresetTest, FactoryChoiceIntoBKeepsAAndAppliesTheFactorySetting)
     EXPECT_EQ (b.fullPath, cacheFolder.getChildFile ("BLACK.wav").getFullPathName());
     EXPECT_EQ (processor.lastIrFolders[1], cacheFolder.getFullPathName());
 
-    for (const auto& [id, value] : factoryParameterSet())
-    {
-        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
-        EXPECT_NEAR (rawValue (processor, id), range.snapToLegalValue (value), 1.0e-4f) << id;
-    }
-
-    EXPECT_EQ (rawValue (processor, ParamIds::guitarEqLp), 7886.0f);
     EXPECT_EQ (rawValue (processor, ParamIds::blend), 1.0f);
+    EXPECT_EQ (rawValue (processor, ParamIds::width), 100.0f);
+    EXPECT_EQ (rawValue (processor, ParamIds::stereoLr), 0.0f);
 
     const juce::ScopedLock sl (processor.profileLock);
     EXPECT_TRUE (processor.postProfile.empty());
+}
+
+TEST_F (PresetTest, FactoryChoiceSetsTheFactorySettingInItsOrder)
+{
+    // The factory setting as the format defines it, in the order it is set.
+    const std::pair<const char*, float> factorySetting[] = {
+        { "refine", 1.66f },           { "body", 0.0f },              { "harsh", 0.0f },
+        { "unityGain", 0.0f },         { "postMode", 0.0f },          { "fxBypass", 0.0f },
+        { "blend", 1.0f },             { "levelA", 0.0f },            { "levelB", 0.0f },
+        { "tiltA", 1.5f },             { "tiltB", 0.0f },             { "levelLink", 0.0f },
+        { "tiltLink", 0.0f },          { "postTilt", 0.0f },          { "guitarEqOn", 1.0f },
+        { "guitarEqHp", 89.87f },      { "guitarEqLp", 7885.94f },    { "guitarEq150", 0.0f },
+        { "guitarEq250", 0.0f },       { "guitarEqLowMid", -1.9826f }, { "guitarEq800", 0.0f },
+        { "guitarEqMid", -2.8136f },   { "guitarEqPresence", -2.972f }, { "guitarEq6k", 0.0f },
+        { "harshOn", 1.0f },           { "harshDelta", 0.0f },        { "harshFrequency", 2400.0f },
+        { "harshReduction", 6.0f },    { "harshOctaves", 1.0f },      { "harshHfComp", 1.5f },
+        { "palmMuteOn", 1.0f },        { "palmMuteThreshold", -19.2f }, { "palmMuteRange", 3.0f },
+        { "stereoLr", 0.0f },          { "monoMaker", 0.0f },         { "width", 100.0f },
+    };
+    static_assert (std::size (factorySetting) == numParameters);
+
+    // Every parameter starts far from its factory value, so each must be set.
+    for (const auto& [id, value] : factorySetting)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value) > 0.5f ? 0.1f : 0.9f);
+    }
+
+    struct Recorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
+        {
+            ids.add (dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[index])->paramID);
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        juce::StringArray ids;
+    } recorder;
+
+    processor.addListener (&recorder);
+    ASSERT_TRUE (processor.loadFactoryPreset (0, 0, nullptr));
+    processor.removeListener (&recorder);
+
+    juce::StringArray order;
+
+    for (const auto& [id, value] : factorySetting)
+    {
+        order.add (id);
+
+        // Stored on the parameter's own step: 7885.94 Hz becomes 7886 Hz.
+        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
+        EXPECT_NEAR (rawValue (processor, id), range.snapToLegalValue (value), 1.0e-6f * std::max (1.0f, std::abs (value))) << id;
+    }
+
+    EXPECT_EQ (recorder.ids, order);
+    EXPECT_EQ (rawValue (processor, ParamIds::guitarEqLp), 7886.0f);
 }
 
 TEST_F (PresetTest, FactoryBankIsWrittenOnceAndAFileOfAnotherSizeIsRewritten)
