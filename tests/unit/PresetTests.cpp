@@ -361,7 +361,9 @@ TEST_F (PresetTest, ASaveThatDoesNotFitTheDiskKeepsTheEarlierPreset)
             << earlierPreset;
 
         if (earlierPreset)
+        {
             EXPECT_EQ (bytesOf (file), earlier);
+        }
     }
 }
 

@@ -98,7 +98,9 @@ TEST (SafeFileWrite, AWriteThatDoesNotFitLeavesTheTargetAsItWas)
         EXPECT_EQ (entriesIn (folder.get()), before) << c.what;
 
         if (c.earlierFile)
+        {
             EXPECT_EQ (bytesOf (target), earlier) << c.what;
+        }
     }
 }
 
