@@ -6,7 +6,7 @@ Run from anywhere (Python 3.9 or later, standard library only):
     python3 tools/make_refine_vectors.py          # writes tests/unit/fixtures/refine_reference.json
     python3 tools/make_refine_vectors.py --check  # compares with the committed file
 
-It takes about half a minute. This is a second, independent implementation
+It takes a few seconds. This is a second, independent implementation
 of the design, written from its description rather than from the C++: the
 four limit curves are typed in below, everything is computed in double
 precision (float only where the design itself rounds to float), and the FFT is
@@ -513,6 +513,12 @@ def build():
     return doc
 
 
+def number(x):
+    """Ten significant digits: far below float accuracy, and enough to give
+    back every float input (IR samples, limits) exactly."""
+    return json.dumps(x) if isinstance(x, int) else json.dumps(float(f"{x:.10g}"))
+
+
 def to_json(value, indent=0):
     """JSON with lists of numbers eight to a line, so that the file reads and
     diffs as tables."""
@@ -522,7 +528,7 @@ def to_json(value, indent=0):
         items = [f"{inner}{json.dumps(k)}: {to_json(v, indent + 1).lstrip()}" for k, v in value.items()]
         return pad + "{\n" + ",\n".join(items) + "\n" + pad + "}"
     if isinstance(value, list) and value and all(isinstance(x, (int, float)) for x in value):
-        lines = [", ".join(json.dumps(x) for x in value[i:i + 8]) for i in range(0, len(value), 8)]
+        lines = [", ".join(number(x) for x in value[i:i + 8]) for i in range(0, len(value), 8)]
         return pad + "[" + (",\n" + inner).join(lines) + "]"
     if isinstance(value, list):
         return pad + "[\n" + ",\n".join(to_json(v, indent + 1) for v in value) + "\n" + pad + "]"
@@ -561,7 +567,7 @@ def main():
     doc = build()
 
     if args.check:
-        problem = numbers_close(json.loads(args.out.read_text()), json.loads(json.dumps(doc)))
+        problem = numbers_close(json.loads(args.out.read_text()), json.loads(to_json(doc)))
         if problem:
             sys.exit(f"{args.out} differs: {problem}")
         print(f"{args.out} matches")
