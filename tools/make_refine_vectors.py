@@ -10,7 +10,7 @@ It takes a few seconds. This is a second, independent implementation
 of the design, written from its description rather than from the C++: the
 four limit curves are typed in below, everything is computed in double
 precision (float only where the design itself rounds to float), and the FFT is
-a plain radix-2 transform. The unit tests hold the plug-in's single-precision
+the radix-2 transform of tools/radix2_fft.py. The unit tests hold the plug-in's single-precision
 design to these numbers within float accuracy.
 
 What it writes, for the C++ tests to read:
@@ -31,13 +31,14 @@ script checks that every case keeps clear of both and stops if one does not.
 """
 
 import argparse
-import cmath
 import json
 import math
 import random
 import struct
 import sys
 from pathlib import Path
+
+from radix2_fft import fft
 
 ROOT = Path(__file__).resolve().parent.parent
 FACTORY_IRS = ROOT / "resources" / "factory-irs"
@@ -252,47 +253,6 @@ class Design:
             high = 0.0 if f <= 1400 else 1.0 if f >= 3200 else smooth_step((f - 1400) / 1800)
             y = x + abs(x) * (low * b + high * s)
             self.result[i] = clamp(y, -12.0, 12.0) * a
-
-
-# ---------------------------------------------------------------------------
-# A plain radix-2 FFT, unnormalised forward, inverse scaled by 1/n.
-
-_ROOTS = {}
-
-
-def fft(values, inverse=False):
-    n = len(values)
-    if n not in _ROOTS:
-        _ROOTS[n] = [cmath.exp(-2j * math.pi * k / n) for k in range(n // 2)]
-    roots = _ROOTS[n]
-
-    a = list(values)
-    j = 0
-    for i in range(1, n):
-        bit = n >> 1
-        while j & bit:
-            j ^= bit
-            bit >>= 1
-        j |= bit
-        if i < j:
-            a[i], a[j] = a[j], a[i]
-
-    length = 2
-    while length <= n:
-        half = length // 2
-        step = roots[::n // length]
-        if inverse:
-            step = [r.conjugate() for r in step]
-        for start in range(0, n, length):
-            low = a[start:start + half]
-            high = [h * r for h, r in zip(a[start + half:start + length], step)]
-            a[start:start + half] = [x + y for x, y in zip(low, high)]
-            a[start + half:start + length] = [x - y for x, y in zip(low, high)]
-        length *= 2
-
-    if inverse:
-        a = [x / n for x in a]
-    return a
 
 
 class Variants:

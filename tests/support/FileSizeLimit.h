@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 /** Lowers the process's file size limit (RLIMIT_FSIZE) while it lives, a
     stand-in for a full disk or a quota that needs no root: a write past the
@@ -36,3 +37,16 @@ private:
     rlimit previous {};
     void (*previousHandler) (int) = SIG_DFL;
 };
+
+/** What function returns when run under a file size limit of that many
+    bytes, or under none when bytes is 0. */
+template <typename Function>
+auto withFileSizeLimit (rlim_t bytes, Function&& function)
+{
+    std::optional<ScopedFileSizeLimit> limit;
+
+    if (bytes > 0)
+        limit.emplace (bytes);
+
+    return function();
+}

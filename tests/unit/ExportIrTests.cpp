@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
 using namespace hollvane;
 
@@ -325,17 +324,7 @@ TEST_F (ExportIrTest, AFailedWriteIsReportedAndLeavesNoFile)
         }
 
         juce::String error;
-        bool exported = true;
-        {
-            std::optional<ScopedFileSizeLimit> limit;
-
-            if (c.fileSizeLimit > 0)
-                limit.emplace (c.fileSizeLimit);
-
-            exported = processor.exportIr (target, &error);
-        }
-
-        EXPECT_FALSE (exported) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.exportIr (target, &error); })) << c.what;
         EXPECT_EQ (error, "Could not write imported IR file.") << c.what;
         EXPECT_FALSE (target.exists()) << c.what;
         target.deleteFile();

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 using namespace hollvane;
 
@@ -349,13 +348,7 @@ TEST_F (PresetTest, ASaveThatDoesNotFitTheDiskKeepsTheEarlierPreset)
         harness::setPlain (processor, ParamIds::width, earlierPreset ? 30.0f : 60.0f);
 
         juce::String error;
-        bool saved = true;
-        {
-            const ScopedFileSizeLimit limit (65536);
-            saved = processor.savePreset ("Lead", &error);
-        }
-
-        EXPECT_FALSE (saved) << earlierPreset;
+        EXPECT_FALSE (withFileSizeLimit (65536, [&] { return processor.savePreset ("Lead", &error); })) << earlierPreset;
         EXPECT_EQ (error, "Could not save preset") << earlierPreset;
         EXPECT_EQ (filesIn (presetsFolder()), earlierPreset ? juce::StringArray ({ "Lead.hvpreset" }) : juce::StringArray())
             << earlierPreset;
@@ -484,17 +477,7 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
         const auto file = c.file();
 
         juce::String error;
-        bool loaded = true;
-        {
-            std::optional<ScopedFileSizeLimit> limit;
-
-            if (c.fileSizeLimit > 0)
-                limit.emplace (c.fileSizeLimit);
-
-            loaded = processor.loadPreset (file, &error);
-        }
-
-        EXPECT_FALSE (loaded) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.loadPreset (file, &error); })) << c.what;
         EXPECT_EQ (error, c.message) << c.what;
         EXPECT_EQ (state(), before) << c.what;
         EXPECT_EQ (filesIn (presetIrCacheFolder()), c.cached) << c.what;
@@ -833,17 +816,7 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
         const auto before = state();
 
         juce::String error;
-        bool loaded = true;
-        {
-            std::optional<ScopedFileSizeLimit> limit;
-
-            if (c.fileSizeLimit > 0)
-                limit.emplace (c.fileSizeLimit);
-
-            loaded = processor.loadFactoryPreset (0, 0, &error);
-        }
-
-        EXPECT_FALSE (loaded) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.loadFactoryPreset (0, 0, &error); })) << c.what;
         EXPECT_EQ (error, c.message) << c.what;
         EXPECT_EQ (filesIn (factoryIrCacheFolder()).size(), c.filesWritten) << c.what;
         EXPECT_EQ (processor.getSlotInfo (0).fullPath, irA.getFullPathName()) << c.what;

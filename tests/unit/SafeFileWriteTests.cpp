@@ -88,13 +88,7 @@ TEST (SafeFileWrite, AWriteThatDoesNotFitLeavesTheTargetAsItWas)
         }
 
         const auto before = entriesIn (folder.get());
-        bool written = true;
-        {
-            const ScopedFileSizeLimit limit (c.limit);
-            written = replaceFileSafely (target, pattern (c.size, 2));
-        }
-
-        EXPECT_FALSE (written) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.limit, [&] { return replaceFileSafely (target, pattern (c.size, 2)); })) << c.what;
         EXPECT_EQ (entriesIn (folder.get()), before) << c.what;
 
         if (c.earlierFile)
