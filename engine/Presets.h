@@ -22,6 +22,10 @@ juce::File factoryIrCacheFolder();
 
 inline constexpr const char* presetFileExtension = ".hvpreset";
 
+/** The most bytes of UTF-8 a file name may take: the limit of the file
+    systems a user's folders live on (and within Windows' 255 UTF-16 units). */
+inline constexpr int maxFileNameBytes = 255;
+
 /** The file of that name directly inside folder, or an empty File when the
     name could land anywhere else: names come from preset files and from the
     user, and JUCE reads a leading "~" or "." as a path of its own. */
@@ -56,12 +60,20 @@ std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const
     Reads any encoding JUCE's text reader accepts without asserting on it. */
 std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
 
+/** The file name of a user preset: the name made legal as a file name and
+    ".hvpreset", with the name cut by whole characters where the file name
+    would pass maxFileNameBytes; empty when no visible character is left, as
+    for "???", which would otherwise be the hidden file ".hvpreset". */
+juce::String presetFileName (const juce::String& presetName);
+
 /** JUCE's own base-64 form ("count.data"), refusing a count that the data
     after the point cannot hold, which JUCE's decoder would allocate as asked. */
 bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result);
 
 /** The name in "PresetIRCache" of the IR a preset file embeds for a slot
-    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. */
+    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. A name that would
+    pass maxFileNameBytes is shortened (see the definition) so that every
+    preset can be restored, whatever its file and IR are called. */
 juce::String presetIrCacheName (const juce::File& presetFile, int slot, const juce::String& embeddedName);
 
 //==============================================================================

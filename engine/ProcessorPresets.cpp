@@ -4,6 +4,7 @@
 #include "engine/FactoryBank.h"
 #include "engine/Presets.h"
 #include "engine/Processor.h"
+#include "engine/SafeFileWrite.h"
 #include "engine/StateXml.h"
 
 using namespace hollvane;
@@ -35,14 +36,22 @@ bool HollvaneAudioProcessor::savePreset (const juce::String& name, juce::String*
     }
 
     const auto xml = makePresetXml (trimmed, state, { readEmbeddableIr (paths[0]), readEmbeddableIr (paths[1]) });
+
+    // Decided before anything is written: a name that leaves no file name
+    // writes nothing, not even the folder.
+    const auto fileName = presetFileName (trimmed);
+
+    if (fileName.isEmpty())
+        return reportFailure (error, "Could not save preset");
+
     const auto folder = presetsFolder();
 
     if (! folder.createDirectory())
         return reportFailure (error, "Could not create preset folder");
 
-    const auto file = fileDirectlyIn (folder, juce::File::createLegalFileName (trimmed) + presetFileExtension);
+    const auto file = fileDirectlyIn (folder, fileName);
 
-    if (file == juce::File() || ! file.replaceWithText (xml->toString(), false, false, "\r\n"))
+    if (file == juce::File() || ! replaceFileWithTextSafely (file, xml->toString(), "\r\n"))
         return reportFailure (error, "Could not save preset");
 
     return true;
@@ -101,7 +110,7 @@ bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::Str
         const auto cached = fileDirectlyIn (cacheFolder, presetIrCacheName (presetFile, slot,
                                                                           preset.getProperty (embeddedNames[slot]).toString()));
 
-        if (cached == juce::File() || ! cached.replaceWithData (ir.getData(), ir.getSize()))
+        if (cached == juce::File() || ! replaceFileSafely (cached, ir))
             return reportFailure (error, "Could not restore embedded IR");
 
         state.setProperty (statePaths[slot], cached.getFullPathName(), nullptr);
@@ -166,7 +175,9 @@ bool HollvaneAudioProcessor::loadFactoryPreset (int index, int slot, juce::Strin
         if (cached.existsAsFile() && cached.getSize() == size)
             continue;
 
-        if (cached == juce::File() || ! cached.replaceWithData (bytes, (size_t) size))
+        // Complete or not written at all: a file cut short by a full disk
+        // would load in silence as a clipped IR.
+        if (cached == juce::File() || ! replaceFileSafely (cached, bytes, (size_t) size))
             return reportFailure (error, "Could not restore factory IR bank");
     }
 

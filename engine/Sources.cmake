@@ -18,6 +18,7 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Presets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SafeFileWrite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorExport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIr.cpp)

@@ -4,6 +4,7 @@
 #include "engine/Processor.h"
 #include "engine/SlotDesign.h"
 #include "support/AudioFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
@@ -299,16 +300,39 @@ TEST_F (ExportIrTest, FailuresSayWhyAndWriteNoFile)
     }
 }
 
-TEST_F (ExportIrTest, AFailedWriteIsReported)
+TEST_F (ExportIrTest, AFailedWriteIsReportedAndLeavesNoFile)
 {
-    // More than the stream's buffer, to a device that takes no bytes.
-    const auto full = folder.get().getChildFile ("full.wav");
-    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (full, true));
-    ASSERT_TRUE (processor.loadIrFile (0, writeIr ("long.wav", harness::decayingIr (8000, 1, 5)), nullptr, false));
+    // A response of up to about 4,000 frames fits the stream's buffer whole,
+    // so its write fails only when the buffer is flushed at the end.
+    struct Case { const char* what; int irLength; bool toDevFull; rlim_t fileSizeLimit; };
+    const Case cases[] = {
+        { "a device that takes no bytes, long IR",  8000, true,  0 },
+        { "a device that takes no bytes, short IR", 300,  true,  0 },
+        { "a size limit, long IR",                  8000, false, 16384 },
+        { "a size limit, short IR",                 300,  false, 16384 },
+        { "a size limit, 1,500-sample IR",          1500, false, 16384 },
+    };
 
-    juce::String error;
-    EXPECT_FALSE (processor.exportIr (full, &error));
-    EXPECT_EQ (error, "Could not write imported IR file.");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab.wav", harness::decayingIr (c.irLength, 1, 5)), nullptr, false)) << c.what;
+        const auto target = folder.get().getChildFile ("out.wav");
+
+        if (c.toDevFull)
+        {
+            ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (target, true));
+        }
+
+        juce::String error;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.exportIr (target, &error); })) << c.what;
+        EXPECT_EQ (error, "Could not write imported IR file.") << c.what;
+        EXPECT_FALSE (target.exists()) << c.what;
+        target.deleteFile();
+    }
+
+    // Without the limit the same export writes the whole file.
+    ASSERT_TRUE (processor.exportIr (folder.get().getChildFile ("out.wav"), nullptr));
+    EXPECT_GT (readWav (folder.get().getChildFile ("out.wav")).samples.getNumSamples(), 1500);
 }
 
 TEST_F (ExportIrTest, PostModePalmMuteAndDeltaAuditionStayOutOfTheRender)

@@ -1,6 +1,7 @@
 set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FilterChainTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefineDesignTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RefineReferenceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParametersTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBankTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorShellTests.cpp
@@ -9,6 +10,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlobTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SafeFileWriteTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ViewDiagnosticsTests.cpp
