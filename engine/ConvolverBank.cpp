@@ -3,6 +3,19 @@
 namespace hollvane
 {
 
+namespace
+{
+    juce::dsp::Convolution::NonUniform headOf() noexcept { return { engineHeadSize }; }
+}
+
+ConvolverBank::ConvolverBank (juce::dsp::ConvolutionMessageQueue& loader)
+    : variantConvolvers { { juce::dsp::Convolution (headOf(), loader), juce::dsp::Convolution (headOf(), loader),
+                            juce::dsp::Convolution (headOf(), loader), juce::dsp::Convolution (headOf(), loader),
+                            juce::dsp::Convolution (headOf(), loader), juce::dsp::Convolution (headOf(), loader) } }
+{
+    static_assert (numIrVariants == 6, "one engine per variant");
+}
+
 void ConvolverBank::prepareEngines (const juce::dsp::ProcessSpec& spec)
 {
     for (auto& engine : variantConvolvers)

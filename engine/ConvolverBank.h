@@ -29,10 +29,21 @@ using GramMatrix = std::array<double, numIrVariants * numIrVariants>;
 
 constexpr int variantIndex (IrVariant v) noexcept { return static_cast<int> (v); }
 
+/** The head size of the slots' two-stage convolution engines, in samples.
+    The head runs at the host's block size, so the engines add no latency;
+    the rest of the IR runs in partitions of this size, which is what keeps
+    the longest IRs a slot takes (2 s) affordable at small blocks. Chosen by
+    bench/ConvolutionHeadBench.cpp across IR lengths and block sizes. */
+inline constexpr int engineHeadSize = 1024;
+
 /** One IR slot: the raw IR with what the editor shows of it, and what the
     audio thread plays (engines, loudness gain, Gram matrix and flags). */
 struct ConvolverBank
 {
+    /** The engines load their IRs on the loader's background thread, which
+        must outlive the slot. */
+    explicit ConvolverBank (juce::dsp::ConvolutionMessageQueue& loader);
+
     juce::AudioBuffer<float> rawImpulse;
     /** Whether rawImpulse holds samples, for the audio thread, which must not
         look at the buffer itself. Written with rawImpulse, under slotLock. */
@@ -43,6 +54,12 @@ struct ConvolverBank
 
     std::array<juce::dsp::Convolution, numIrVariants> variantConvolvers;
 
+    /** Which engines ran in the last block the audio thread processed. One
+        that sat a block out still holds the input from before it, which
+        must not play again when the engine resumes. Written by the audio
+        thread, and between blocks by a rebuild that prepares the engines. */
+    std::array<bool, numIrVariants> engineFed {};
+
     std::atomic<float> gainTarget { 1.0f };
     std::atomic<float> gainSmoothed { 1.0f };
     bool absoluteLevel = false;
@@ -51,6 +68,9 @@ struct ConvolverBank
     std::atomic<bool> ready { false };
 
     void prepareEngines (const juce::dsp::ProcessSpec& spec);
+
+    /** Marks every engine as having sat out the current block. */
+    void skipEngines() noexcept { engineFed.fill (false); }
 };
 
 /** The current block convolved with each of a slot's variant engines. */
