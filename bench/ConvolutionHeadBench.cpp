@@ -2,9 +2,11 @@
 // host block: the evidence behind the slots' engine head size. Eight stereo
 // engines run side by side, as in a processor with both slots playing and
 // Body and Soul both away from 0, so that the engines compete for the cache
-// as they do in the plug-in. A head of 0 is JUCE's uniform engine, what a
+// as they do in the plug-in, and with their tail work spread over blocks as
+// the slots spread it. A head of 0 is JUCE's uniform engine, what a
 // default-constructed engine runs.
 
+#include "engine/ConvolverBank.h"
 #include "engine/FftScratch.h"
 #include "BenchIrs.h"
 #include "BenchTiming.h"
@@ -41,6 +43,23 @@ namespace
                                              juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
                                              juce::dsp::Convolution::Normalise::no);
             engines[e]->prepare (spec); // installs the queued IR at once
+        }
+
+        // The engines that play in a slot: Aligned, Neutral, one side of Body and of Soul.
+        constexpr std::array<hollvane::IrVariant, 4> playing { hollvane::IrVariant::Aligned, hollvane::IrVariant::Neutral,
+                                                               hollvane::IrVariant::BodyPlus, hollvane::IrVariant::SoulPlus };
+        juce::AudioBuffer<float> silence (2, blockSize);
+
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            for (int left = hollvane::tailPhaseOffset ((int) e % 2, playing[e / 2], blockSize, head); left > 0;)
+            {
+                const int n = std::min (left, blockSize);
+                silence.clear();
+                juce::dsp::AudioBlock<float> block (silence.getArrayOfWritePointers(), 2, (size_t) n);
+                engines[e]->process (juce::dsp::ProcessContextReplacing<float> (block));
+                left -= n;
+            }
         }
 
         hollvane::FftScratch scratch;
@@ -97,7 +116,7 @@ namespace
 
 BENCHMARK (convolutionEngines)
     ->ArgNames ({ "head", "ir", "block" })
-    ->ArgsProduct ({ { 0, 256, 512, 1024, 2048, 4096, 8192 },
+    ->ArgsProduct ({ { 0, 512, 1024, 2048, 4096 },
                      { 2048, 8192, 24000, 96000 },
                      { 32, 64, 128, 256, 512, 1024 } })
     ->MinTime (0.2)

@@ -41,8 +41,10 @@ inline constexpr int engineHeadSize = 1024;
 struct ConvolverBank
 {
     /** The engines load their IRs on the loader's background thread, which
-        must outlive the slot. */
-    explicit ConvolverBank (juce::dsp::ConvolutionMessageQueue& loader);
+        must outlive the slot. slotNumber is 0 for slot A, 1 for slot B. */
+    ConvolverBank (juce::dsp::ConvolutionMessageQueue& loader, int slotNumber);
+
+    const int slotNumber;
 
     juce::AudioBuffer<float> rawImpulse;
     /** Whether rawImpulse holds samples, for the audio thread, which must not
@@ -67,6 +69,8 @@ struct ConvolverBank
     std::atomic<bool> alignedToA { false };
     std::atomic<bool> ready { false };
 
+    /** Prepares every engine for the spec, which installs the IR each was
+        last given, and spreads the engines' tail work over different blocks. */
     void prepareEngines (const juce::dsp::ProcessSpec& spec);
 
     /** Marks every engine as having sat out the current block. */
@@ -84,6 +88,18 @@ struct SlotWorkBuffers
 /** Sizes every buffer without keeping its contents; memory already large
     enough is reused, so this does not allocate on the audio thread. */
 void sizeWorkBuffers (SlotWorkBuffers& work, int numChannels, int numSamples);
+
+/** How many samples of silence an engine of a slot is given after it is
+    prepared. A two-stage engine does the work of its whole tail in one block
+    of every engineHeadSize samples, counted from its start; engines that
+    start together would all do it in the same block, and with long IRs that
+    block takes longer than the host allows for it. Silence leaves what the
+    engine plays unchanged but moves that block: the engines that usually
+    play together (Aligned, Neutral, one Body side and one Soul side of each
+    slot) get different ones where the block size leaves room. The offset is
+    a whole number of the engine's head blocks, which keeps the host's blocks
+    aligned with them. */
+int tailPhaseOffset (int slotNumber, IrVariant variant, int maxBlockSize, int headSize = engineHeadSize) noexcept;
 
 /** The A/B blend as the engine uses it: clamped to 0..1, with both ends
     snapped so that a nearly-full blend plays one slot alone. */

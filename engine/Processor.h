@@ -132,8 +132,8 @@ public:
         machine busy while nothing plays). Declared before the slots so that
         it outlives their engines. */
     juce::dsp::ConvolutionMessageQueue engineLoader;
-    hollvane::ConvolverBank slotA { engineLoader };
-    hollvane::ConvolverBank slotB { engineLoader };
+    hollvane::ConvolverBank slotA { engineLoader, 0 };
+    hollvane::ConvolverBank slotB { engineLoader, 1 };
     std::atomic<bool> realignRequested { false };
     std::array<juce::String, 2> lastIrFolders;
 

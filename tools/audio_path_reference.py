@@ -206,7 +206,9 @@ def main(scene_path, output_path):
     tilt_b = LinearSmoother(rate, 0.03, 0.0 if fx_bypass0 else tilt_of(first["tiltB"]))
     post_tilt = LinearSmoother(rate, 0.03, 0.0 if fx_bypass0 else tilt_of(first["postTilt"]))
     output_ramp = LinearSmoother(rate, 0.006, 1.0)
-    smoothers = (refine, body, soul, blend, level_a, level_b, tilt_a, tilt_b, post_tilt, output_ramp)
+    # The smoothers that advance in each mode; the others hold still.
+    normal_smoothers = (refine, body, soul, blend, level_a, level_b, tilt_a, tilt_b, output_ramp)
+    post_smoothers = (post_tilt, refine, body, soul, output_ramp)
 
     gain_step = 1.0 - math.exp(-1.0 / max(0.02 * rate, 1.0))
     gain_smoothed = [float(slot["gain"]) for slot in slots]
@@ -240,7 +242,8 @@ def main(scene_path, output_path):
         for i in range(position, position + block["size"]):
             glides = any(abs(gain_targets[x_] - gain_smoothed[x_]) > 1.0e-6 * abs(gain_targets[x_])
                          for x_ in range(len(slots)) if ready[x_])
-            moving[i] = 1.0 if glides or any(sm.moving() for sm in smoothers) else 0.0
+            advancing = post_smoothers if post_mode else normal_smoothers
+            moving[i] = 1.0 if glides or any(sm.moving() for sm in advancing) else 0.0
 
             if post_mode:
                 tilt_now = post_tilt.next()

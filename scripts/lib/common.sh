@@ -14,7 +14,7 @@ HOLLVANE_BUILD_PACKAGES=(
     fonts-inter
 )
 
-HOLLVANE_TEST_PACKAGES=(libgtest-dev xvfb xauth)
+HOLLVANE_TEST_PACKAGES=(libgtest-dev xvfb xauth python3)
 HOLLVANE_BENCH_PACKAGES=(libbenchmark-dev)
 
 # Installs whichever of the given packages are missing. Runs apt-get as root,
