@@ -196,6 +196,8 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
                        harness::setPlain (processor, ParamIds::postMode, 1.0f); } },
         { 23000, [&] { harness::setPlain (processor, ParamIds::postMode, 0.0f);
                        processor.outputRampTarget = 1.0f; } },
+        // Into the snapped end of the blend, where B plays alone.
+        { 25000, [&] { harness::setPlain (processor, ParamIds::blend, 0.999f); } },
     };
 
     constexpr int totalLength = 28000;
