@@ -21,9 +21,12 @@ namespace
     };
 
     /** Blocks on a thread of their own, as a host's audio thread, counting
-        what that thread takes from and gives back to the heap. */
+        what that thread takes from and gives back to the heap. beforeBlock,
+        when given, runs on that thread before each block (and must not
+        allocate itself). */
     AudioThreadResult playBlocks (HollvaneAudioProcessor& p, int count, int blockSize, int numChannels,
-                                  const std::function<void()>& meanwhile)
+                                  const std::function<void()>& meanwhile,
+                                  const std::function<void (int)>& beforeBlock = {})
     {
         AudioThreadResult result;
         std::atomic<bool> started { false };
@@ -42,6 +45,9 @@ namespace
                 for (int c = 0; c < numChannels; ++c)
                     for (int i = 0; i < blockSize; ++i)
                         buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+                if (beforeBlock)
+                    beforeBlock (b);
 
                 const juce::ScopedLock sl (p.getCallbackLock());
                 p.processBlock (buffer, midi);
@@ -101,17 +107,20 @@ TEST (RealtimeSafety, ProcessingTakesNothingFromTheHeapEvenWhileIrsLoadOrEngines
         EXPECT_EQ (loading.allocations, 0);
         EXPECT_EQ (loading.releases, 0);
 
-        // Body and Soul crossing 0 and POST mode coming and going: engines sit
-        // out and start again from silence.
-        const auto swinging = playBlocks (p, 3000, blockSize, 2, [&]
+        // Body and Soul crossing 0 every tenth of a second, and POST mode
+        // coming and going: engines sit out and start again from silence. The
+        // values go straight to what the audio thread reads, between blocks.
+        auto& body = *p.parameters.getRawParameterValue (ParamIds::body);
+        auto& soul = *p.parameters.getRawParameterValue (ParamIds::harsh);
+        auto& post = *p.parameters.getRawParameterValue (ParamIds::postMode);
+        const int blocksPerSwing = 4800 / blockSize;
+
+        const auto swinging = playBlocks (p, 16 * blocksPerSwing, blockSize, 2, [] {}, [&] (int b)
         {
-            for (int round = 0; round < 8; ++round)
-            {
-                harness::setPlain (p, ParamIds::body, round % 2 == 0 ? -0.6f : 0.6f);
-                harness::setPlain (p, ParamIds::harsh, round % 2 == 0 ? 0.5f : -0.5f);
-                harness::setPlain (p, ParamIds::postMode, round % 4 == 1 ? 1.0f : 0.0f);
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            }
+            const int swing = b / blocksPerSwing;
+            body = swing % 2 == 0 ? -0.6f : 0.6f;
+            soul = swing % 2 == 0 ? 0.5f : -0.5f;
+            post = swing % 5 == 4 ? 1.0f : 0.0f;
         });
 
         EXPECT_EQ (swinging.allocations, 0);

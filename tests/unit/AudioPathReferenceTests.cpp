@@ -192,8 +192,9 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
         { 15000, [&] { harness::setPlain (processor, ParamIds::stereoLr, 0.0f);
                        processor.outputRampTarget = 0.3f; } },
         { 17000, [&] { harness::setPlain (processor, ParamIds::fxBypass, 1.0f); } },
-        { 19500, [&] { harness::setPlain (processor, ParamIds::fxBypass, 0.0f);
-                       harness::setPlain (processor, ParamIds::postMode, 1.0f); } },
+        { 18000, [&] { harness::setPlain (processor, ParamIds::fxBypass, 0.0f); } },
+        // POST mode while the morph is away from 0: it glides to 0 meanwhile.
+        { 19500, [&] { harness::setPlain (processor, ParamIds::postMode, 1.0f); } },
         { 23000, [&] { harness::setPlain (processor, ParamIds::postMode, 0.0f);
                        processor.outputRampTarget = 1.0f; } },
         // Into the snapped end of the blend, where B plays alone.

@@ -89,12 +89,15 @@ TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
 
 TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
 {
+    // An IR whose corrected variant comes out quieter than the IR itself.
+    const auto cab = harness::decayingIr (1200, 1, 12);
     prepare ({ { ParamIds::refine, 2.0f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 0, cab, rate);
 
-    const auto designed = designSlot (cabA, rate, false);
+    const auto designed = designSlot (cab, rate, false);
     const float m = morphGain (designed.gramMatrix, 1.0f, 0.0f, 0.0f);
     const float k = designed.gain;
+    ASSERT_GT (m, 1.1f);
 
     // m = 10^(d/20) with d the loaded IR's weighted energy over the corrected
     // one's in dB, kept within 0..6.
