@@ -83,14 +83,8 @@ TEST (HostedAudio, AKnownIrIsConvolvedAsAnOfflineConvolutionWould)
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            double expected = 0.0;
-
-            for (int k = 0; k < std::min (i + 1, ir.getNumSamples()); ++k)
-                expected += (double) input.getSample (c, i - k) * ir.getSample (0, k);
-
-            ASSERT_NEAR (output.getSample (c, i), expected * 0.31622776, 2.0e-5) << "channel " << c << ", sample " << i;
-        }
+            ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, ir, i) * 0.31622776, 2.0e-5)
+                << "channel " << c << ", sample " << i;
 }
 
 TEST (HostedAudio, AProjectReopenedInAFreshInstanceSoundsTheSame)
@@ -217,12 +211,5 @@ TEST (HostedAudio, PlaysItsIrOnAMonoBus)
     plugin->releaseResources();
 
     for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        double expected = 0.0;
-
-        for (int k = 0; k < std::min (i + 1, ir.getNumSamples()); ++k)
-            expected += (double) input.getSample (0, i - k) * ir.getSample (0, k);
-
-        ASSERT_NEAR (output.getSample (0, i), expected * 0.31622776, 2.0e-5) << "sample " << i;
-    }
+        ASSERT_NEAR (output.getSample (0, i), convolvedAt (input, 0, ir, i) * 0.31622776, 2.0e-5) << "sample " << i;
 }

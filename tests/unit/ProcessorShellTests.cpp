@@ -288,12 +288,6 @@ TEST_F (ProcessorShellTest, BlocksOfAnySizeSoundAsOneStream)
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < total; ++i)
-        {
-            double expected = 0.0;
-
-            for (int k = 0; k <= std::min (i, ir.getNumSamples() - 1); ++k)
-                expected += (double) input.getSample (ch, i - k) * ir.getSample (0, k);
-
-            ASSERT_NEAR (output.getSample (ch, i), expected * 0.31622776, 2.0e-5) << "channel " << ch << ", sample " << i;
-        }
+            ASSERT_NEAR (output.getSample (ch, i), convolvedAt (input, ch, ir, i) * 0.31622776, 2.0e-5)
+                << "channel " << ch << ", sample " << i;
 }

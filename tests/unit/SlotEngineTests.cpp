@@ -280,14 +280,8 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
     for (const auto& [ir, from, to] : { std::tuple { &first, 6000, 9984 }, std::tuple { &second, 36000, 256 * 188 } })
         for (int c = 0; c < 2; ++c)
             for (int i = from; i < to; ++i)
-            {
-                double expected = 0.0;
-
-                for (int k = 0; k < ir->getNumSamples(); ++k)
-                    expected += (double) input.getSample (c, i - k) * ir->getSample (0, k);
-
-                ASSERT_NEAR (output.getSample (c, i), expected * 0.31622776, 2.0e-5) << "channel " << c << ", sample " << i;
-            }
+                ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
+                    << "channel " << c << ", sample " << i;
 }
 
 TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
