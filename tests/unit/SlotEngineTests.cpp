@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -310,4 +311,38 @@ TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 20000; ++i)
             ASSERT_NEAR (exported.getSample (c, i), ir.getSample (0, i), tolerance) << "channel " << c << ", sample " << i;
+}
+
+TEST (TailPhases, EnginesThatPlayTogetherDoTheirTailWorkInDifferentBlocks)
+{
+    // The engines that play at once: Aligned, Neutral, one Body side and one
+    // Soul side of each slot. Where the head holds eight or more of the
+    // engines' blocks, each gets a block of its own; where it holds fewer,
+    // they share them evenly; where it holds one, there is nothing to spread.
+    constexpr std::array playing { IrVariant::Aligned, IrVariant::Neutral, IrVariant::BodyMinus, IrVariant::SoulPlus };
+
+    for (const int maxBlock : { 32, 64, 100, 128, 256, 512, 1024, 4096 })
+    {
+        const int headBlock = juce::nextPowerOfTwo (maxBlock);
+        const int phases = std::max (1, engineHeadSize / headBlock);
+        std::map<int, int> enginesPerOffset;
+
+        for (const int slot : { 0, 1 })
+            for (const auto variant : playing)
+            {
+                const int offset = tailPhaseOffset (slot, variant, maxBlock);
+                EXPECT_EQ (offset % headBlock, 0) << maxBlock;
+                EXPECT_LT (offset, std::max (engineHeadSize, headBlock)) << maxBlock;
+                ++enginesPerOffset[offset];
+            }
+
+        EXPECT_EQ ((int) enginesPerOffset.size(), std::min (phases, 8)) << "blocks of " << maxBlock;
+
+        for (const auto& [offset, engines] : enginesPerOffset)
+            EXPECT_EQ (engines, 8 / std::min (phases, 8)) << "blocks of " << maxBlock << ", offset " << offset;
+
+        // The other side of Body or Soul takes its partner's block.
+        EXPECT_EQ (tailPhaseOffset (0, IrVariant::BodyPlus, maxBlock), tailPhaseOffset (0, IrVariant::BodyMinus, maxBlock));
+        EXPECT_EQ (tailPhaseOffset (1, IrVariant::SoulMinus, maxBlock), tailPhaseOffset (1, IrVariant::SoulPlus, maxBlock));
+    }
 }
