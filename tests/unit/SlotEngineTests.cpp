@@ -274,7 +274,7 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
             output.copyFrom (c, start, block, c, 0, 256);
 
         // In real time, more or less, so that the loader has time to build.
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
     // Before the load the first IR plays; in the last quarter second only the second.
