@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -318,19 +319,30 @@ TEST_F (ImpulseBrowsingTest, ChooserOpensInTheRememberedFolderFirst)
     EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
     EXPECT_TRUE (request.useNativeDialog);
 
-    // The filters name the three extensions, and JUCE's own chooser, which
-    // matches them case-sensitively here, lets every spelling through.
+    // The filters name the three extensions in every spelling: zenity's
+    // (GTK's) filter matches them case-sensitively here, JUCE's own dialog
+    // ignores case; either must let every spelling of the three through.
     juce::StringArray patterns;
     patterns.addTokens (request.filters, ";", "");
     EXPECT_TRUE (patterns.contains ("*.wav") && patterns.contains ("*.aif") && patterns.contains ("*.aiff")) << request.filters;
 
-    const juce::WildcardFileFilter filter (request.filters, "*", "IR files");
+    const juce::WildcardFileFilter juceFilter (request.filters, "*", "IR files");
+    const auto gtkAccepts = [&patterns] (const juce::String& name)
+    {
+        return std::any_of (patterns.begin(), patterns.end(), [&] (const juce::String& p) { return name.matchesWildcard (p, false); });
+    };
 
-    for (const auto* name : { "a.wav", "B.WAV", "c.Wav", "d.aif", "E.AIF", "f.aiff", "G.AIFF", "h.aIfF" })
-        EXPECT_TRUE (filter.isFileSuitable (juce::File ("/irs").getChildFile (name))) << name;
+    for (const auto* name : { "a.wav", "B.WAV", "c.Wav", "d.aif", "E.AIF", "f.aiff", "G.AIFF", "h.aIfF", "i.wAV" })
+    {
+        EXPECT_TRUE (gtkAccepts (name)) << name;
+        EXPECT_TRUE (juceFilter.isFileSuitable (juce::File ("/irs").getChildFile (name))) << name;
+    }
 
     for (const auto* name : { "a.flac", "b.wav.txt", "c.wavx", "d.txt", "wav" })
-        EXPECT_FALSE (filter.isFileSuitable (juce::File ("/irs").getChildFile (name))) << name;
+    {
+        EXPECT_FALSE (gtkAccepts (name)) << name;
+        EXPECT_FALSE (juceFilter.isFileSuitable (juce::File ("/irs").getChildFile (name))) << name;
+    }
 }
 
 TEST_F (ImpulseBrowsingTest, ChooserAnswersLoadOnlyFilesAndOnlyFromTheNewestChooser)
