@@ -14,10 +14,10 @@ class HollvaneAudioProcessor;
     and the step are plain functions; the editor's operations below put them
     together with the processor and the editor's dialogs.
 
-    Extensions: the browsers offer .wav, .aif and .aiff in any case. JUCE
-    matches names case-sensitively on Linux ("*.wav" misses "X.WAV", in its
-    own chooser, in zenity's and in findChildFiles), so names are tested here
-    and the chooser gets every case spelling of the three patterns. */
+    Extensions: the browsers offer .wav, .aif and .aiff in any case. On Linux
+    findChildFiles and zenity's chooser match patterns case-sensitively
+    ("*.wav" misses "X.WAV"), so names are tested here and the chooser gets
+    every case spelling of the three patterns. */
 namespace hollvane
 {
 
