@@ -1,4 +1,9 @@
 set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DialogSeam.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanel.cpp)

@@ -11,4 +11,6 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/LookAndFeelTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/LookAndFeelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp)

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "support/Pixels.h"
+#include "ui/HollvaneLookAndFeel.h"
+#include "ui/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** Driving the editor's overlay panels in tests as a user would: clicks and
+    keys go through JUCE's own message posting, and the message loop runs
+    them (and timers) for a while. */
+namespace panels
+{
+    /** Runs the message loop: posted clicks, Return and Escape, timers. */
+    inline void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Every component of type T below root, at any depth, in child order. */
+    template <typename T>
+    std::vector<T*> allOfType (juce::Component& root)
+    {
+        std::vector<T*> found;
+
+        for (auto* child : root.getChildren())
+        {
+            if (auto* t = dynamic_cast<T*> (child))
+                found.push_back (t);
+
+            for (auto* nested : allOfType<T> (*child))
+                found.push_back (nested);
+        }
+
+        return found;
+    }
+
+    /** The button below root that shows this text (null when none does). */
+    inline juce::TextButton* button (juce::Component& root, const juce::String& text)
+    {
+        for (auto* b : allOfType<juce::TextButton> (root))
+            if (b->getButtonText() == text)
+                return b;
+
+        return nullptr;
+    }
+
+    /** Clicks a button the way a mouse click ends, from the next message. */
+    inline void click (juce::Button& b, int pumpMs = 5)
+    {
+        b.triggerClick();
+        pump (pumpMs);
+    }
+
+    /** A key pressed in a text field; Return and Escape reach their handlers
+        from the next message. */
+    inline void press (juce::TextEditor& field, int keyCode, int pumpMs = 5)
+    {
+        field.keyPressed (juce::KeyPress (keyCode));
+        pump (pumpMs);
+    }
+
+    /** The editor's stand-in: it owns the look-and-feel as the editor does,
+        is 1000 x 1000 like a new editor, and gives the overlay its full area. */
+    template <typename Panel>
+    class Stage : public juce::Component
+    {
+    public:
+        Stage()
+        {
+            setLookAndFeel (&lookAndFeel);
+            addChildComponent (panel);
+            setSize (1000, 1000);
+        }
+
+        ~Stage() override { setLookAndFeel (nullptr); }
+
+        void resized() override { panel.setBounds (getLocalBounds()); }
+
+        /** The editor's skin switch, as far as the overlay sees it. */
+        void setSkin (bool light)
+        {
+            lookAndFeel.setLightTheme (light);
+            hollvane::recolourTree (*this);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            // A stand-in for the editor's own drawing beneath the overlay.
+            const hollvane::SkinScope skin (*this);
+            g.fillAll (hollvane::themeColour (juce::Colour (0xff11171d)));
+            g.setColour (hollvane::themeColour (juce::Colour (0xff2a3440)));
+
+            for (int x = 40; x < getWidth(); x += 120)
+                g.fillRoundedRectangle ((float) x, 60.0f, 80.0f, 30.0f, 6.0f);
+        }
+
+        hollvane::HollvaneLookAndFeel lookAndFeel;
+        Panel panel;
+    };
+
+    /** Where PNG snapshots go: a folder in the build tree. */
+    inline juce::File snapshotFile (const juce::String& name)
+    {
+        return juce::File (HOLLVANE_SNAPSHOT_DIR).getChildFile (name + ".png");
+    }
+
+    /** Restores the process's dark skin when a test ends. */
+    struct DarkSkinAfterwards
+    {
+        ~DarkSkinAfterwards() { hollvane::lightThemeActive = false; }
+    };
+} // namespace panels
