@@ -101,6 +101,18 @@ namespace panels
         Panel panel;
     };
 
+    /** True when a window manager runs on the display: without one, a
+        window put on screen under Xvfb is killed by the X server (BadAtom). */
+    inline bool windowManagerRunning()
+    {
+        juce::ChildProcess xprop;
+
+        if (! xprop.start ("xprop -root _NET_SUPPORTING_WM_CHECK"))
+            return false;
+
+        return xprop.readAllProcessOutput().contains ("window id #");
+    }
+
     /** Where PNG snapshots go: a folder in the build tree. */
     inline juce::File snapshotFile (const juce::String& name)
     {

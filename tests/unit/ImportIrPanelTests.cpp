@@ -392,3 +392,24 @@ TEST_F (ImportIrPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
         EXPECT_TRUE (pixels::near (image.getPixelAt (20, 900), editorColour.overlaidWith (veil))) << skin;
     }
 }
+
+TEST_F (ImportIrPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
+{
+    if (! panels::windowManagerRunning())
+        GTEST_SKIP() << "needs a display with a window manager";
+
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    editor->toFront (true);
+    panels::pump (50);
+
+    editor->pressExportIr();
+    panels::pump (20);
+
+    EXPECT_TRUE (nameField().hasKeyboardFocus (false));
+    EXPECT_EQ (nameField().getHighlightedRegion(), juce::Range<int> (0, 11));
+
+    // Typing replaces the default name.
+    nameField().insertTextAtCaret ("cab 4x12");
+    EXPECT_EQ (nameField().getText(), "cab 4x12");
+}

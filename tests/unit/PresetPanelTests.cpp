@@ -700,3 +700,19 @@ TEST_F (PresetPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
         panel().setEnabled (true);
     }
 }
+
+TEST_F (PresetPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
+{
+    if (! panels::windowManagerRunning())
+        GTEST_SKIP() << "needs a display with a window manager";
+
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    editor->toFront (true);
+    panels::pump (50);
+
+    editor->presets.showSaveMode();
+    panels::pump (20);
+
+    EXPECT_TRUE (nameFieldOf (panel()).hasKeyboardFocus (false));
+}
