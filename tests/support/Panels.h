@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 /** Driving the editor's overlay panels in tests as a user would: clicks and
@@ -47,19 +48,36 @@ namespace panels
         return nullptr;
     }
 
-    /** Clicks a button the way a mouse click ends, from the next message. */
-    inline void click (juce::Button& b, int pumpMs = 5)
+    /** Runs the message loop until everything posted so far has been
+        delivered, and what that posted in turn, for a few rounds. Messages
+        are delivered in order, so a marker posted last arrives last. */
+    inline void flushMessages (int rounds = 3)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto delivered = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+            while (! *delivered && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    }
+
+    /** Clicks a button the way a mouse click ends: from the next message. */
+    inline void click (juce::Button& b)
     {
         b.triggerClick();
-        pump (pumpMs);
+        flushMessages();
     }
 
     /** A key pressed in a text field; Return and Escape reach their handlers
-        from the next message. */
-    inline void press (juce::TextEditor& field, int keyCode, int pumpMs = 5)
+        from the next message (and Return's click from the one after). */
+    inline void press (juce::TextEditor& field, int keyCode)
     {
         field.keyPressed (juce::KeyPress (keyCode));
-        pump (pumpMs);
+        flushMessages();
     }
 
     /** The editor's stand-in: it owns the look-and-feel as the editor does,
@@ -111,6 +129,28 @@ namespace panels
             return false;
 
         return xprop.readAllProcessOutput().contains ("window id #");
+    }
+
+    /** Puts a component in a window of its own and waits (at most three
+        seconds) until that window has the keyboard focus. */
+    inline bool showFocusedOnScreen (juce::Component& c)
+    {
+        c.setVisible (true);
+        c.addToDesktop (0);
+        c.toFront (true);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            if (auto* peer = c.getPeer(); peer != nullptr && peer->isFocused())
+                return true;
+
+            pump (10);
+            c.toFront (true);
+        }
+
+        return false;
     }
 
     /** Where PNG snapshots go: a folder in the build tree. */

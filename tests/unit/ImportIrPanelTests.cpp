@@ -398,13 +398,9 @@ TEST_F (ImportIrPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
     if (! panels::windowManagerRunning())
         GTEST_SKIP() << "needs a display with a window manager";
 
-    editor->setVisible (true);
-    editor->addToDesktop (0);
-    editor->toFront (true);
-    panels::pump (50);
+    ASSERT_TRUE (panels::showFocusedOnScreen (*editor));
 
     editor->pressExportIr();
-    panels::pump (20);
 
     EXPECT_TRUE (nameField().hasKeyboardFocus (false));
     EXPECT_EQ (nameField().getHighlightedRegion(), juce::Range<int> (0, 11));

@@ -527,14 +527,14 @@ TEST_F (PresetPanelTest, ReturnSavesAndEscapeCloses)
     editor->presets.showSaveMode();
     auto& name = nameFieldOf (panel());
     name.setText ("Keys");
-    panels::press (name, juce::KeyPress::returnKey, 20);
+    panels::press (name, juce::KeyPress::returnKey);
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Keys.hvpreset").existsAsFile());
     EXPECT_FALSE (panel().isSaveMode());
 
     editor->presets.showSaveMode();
     name.setText ("Never");
-    panels::press (name, juce::KeyPress::escapeKey, 20);
+    panels::press (name, juce::KeyPress::escapeKey);
 
     EXPECT_FALSE (panel().isVisible());
     EXPECT_FALSE (presetsFolder().getChildFile ("Never.hvpreset").exists());
@@ -706,13 +706,9 @@ TEST_F (PresetPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
     if (! panels::windowManagerRunning())
         GTEST_SKIP() << "needs a display with a window manager";
 
-    editor->setVisible (true);
-    editor->addToDesktop (0);
-    editor->toFront (true);
-    panels::pump (50);
+    ASSERT_TRUE (panels::showFocusedOnScreen (*editor));
 
     editor->presets.showSaveMode();
-    panels::pump (20);
 
     EXPECT_TRUE (nameFieldOf (panel()).hasKeyboardFocus (false));
 }
