@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 /** Driving the editor's overlay panels in tests as a user would: clicks and
@@ -46,6 +47,15 @@ namespace panels
                 return b;
 
         return nullptr;
+    }
+
+    /** The button below root that shows this text; throws when none does. */
+    inline juce::TextButton& buttonShowing (juce::Component& root, const juce::String& text)
+    {
+        if (auto* b = button (root, text))
+            return *b;
+
+        throw std::runtime_error (("no button " + text).toStdString());
     }
 
     /** Runs the message loop until everything posted so far has been

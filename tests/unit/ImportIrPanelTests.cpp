@@ -18,13 +18,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     /** The editor as far as EXPORT IR goes: its look-and-feel, the overlay,
         its one file chooser, and the panel's callbacks wired as it wires them. */
     struct ExportEditor : panels::Stage<ImportIrPanel>
@@ -62,16 +55,7 @@ namespace
         juce::TextEditor& nameField() { return *panels::allOfType<juce::TextEditor> (panel()).at (0); }
         juce::TextEditor& folderField() { return *panels::allOfType<juce::TextEditor> (panel()).at (1); }
 
-        juce::TextButton& buttonOf (const juce::String& text)
-        {
-            auto* b = panels::button (panel(), text);
-
-            if (b == nullptr)
-                throw std::runtime_error (("no button " + text).toStdString());
-
-            return *b;
-        }
-
+        juce::TextButton& buttonOf (const juce::String& text) { return panels::buttonShowing (panel(), text); }
         void clickButton (const juce::String& text) { panels::click (buttonOf (text)); }
 
         /** Types into both fields and presses SAVE IR. */
@@ -146,7 +130,6 @@ TEST_F (ImportIrPanelTest, SaveChecksTheNameThenTheFolderThenTheTarget)
 
     const auto existing = target.get().getChildFile ("room.wav");
     ASSERT_TRUE (existing.replaceWithText ("not to be touched"));
-    const auto existingBytes = bytesOf (existing);
 
     // A relative folder must not be taken from the host's working directory.
     TempFolder workingFolder;
@@ -181,7 +164,7 @@ TEST_F (ImportIrPanelTest, SaveChecksTheNameThenTheFolderThenTheTarget)
         EXPECT_TRUE (buttonOf ("SAVE IR").isEnabled());
     }
 
-    EXPECT_EQ (bytesOf (existing), existingBytes);
+    EXPECT_EQ (existing.loadFileAsString(), "not to be touched");
     EXPECT_EQ (target.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ (workingFolder.get().getChildFile ("Music").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_FALSE (workingFolder.get().getChildFile ("cab.wav").exists());
@@ -241,10 +224,12 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
         EXPECT_TRUE (panel().getStatusText().isEmpty());
 
         // The same name again renders nothing and leaves the file as it is.
-        const auto bytes = bytesOf (written);
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (written.loadFileAsData (before));
         saveAs (c.typed, target.get().getFullPathName());
         EXPECT_EQ (panel().getStatusText(), "FILE ALREADY EXISTS - CHOOSE ANOTHER NAME");
-        EXPECT_EQ (bytesOf (written), bytes);
+        ASSERT_TRUE (written.loadFileAsData (after));
+        EXPECT_EQ (after, before);
         panel().setVisible (false);
     }
 }

@@ -124,16 +124,7 @@ namespace
 
         PresetPanel& panel() { return editor->panel; }
 
-        juce::TextButton& buttonOf (const juce::String& text)
-        {
-            auto* b = panels::button (panel(), text);
-
-            if (b == nullptr)
-                throw std::runtime_error (("no button " + text).toStdString());
-
-            return *b;
-        }
-
+        juce::TextButton& buttonOf (const juce::String& text) { return panels::buttonShowing (panel(), text); }
         void clickButton (const juce::String& text) { panels::click (buttonOf (text)); }
 
         void clickRow (const juce::String& text)
