@@ -263,6 +263,8 @@ TEST_F (ImportIrPanelTest, BrowseStartsAtTheTypedFolderOrDocumentsAndTakesOnlyAC
         },
         [] (const juce::String& message) { FAIL() << "no alert expected: " << message; });
 
+    const auto documents = home.get().getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
     const auto chosen = files.get().getChildFile ("chosen");
     ASSERT_TRUE (chosen.createDirectory());
     const auto aFile = files.get().getChildFile ("a file.txt");
@@ -275,10 +277,10 @@ TEST_F (ImportIrPanelTest, BrowseStartsAtTheTypedFolderOrDocumentsAndTakesOnlyAC
     const Case cases[] = {
         { "an existing folder", target.get().getFullPathName(), target.get(), chosen, chosen.getFullPathName(), true },
         { "padded with blanks", " " + target.get().getFullPathName() + " ", target.get(), std::nullopt, " " + target.get().getFullPathName() + " ", false },
-        { "a relative folder", "Music", home.get(), aFile, "Music", false },
-        { "a Windows path", "D:\\IRs", home.get(), std::nullopt, "D:\\IRs", false },
-        { "a missing folder", "/no/such/folder", home.get(), files.get(), files.get().getFullPathName(), true },
-        { "an empty field", "", home.get(), std::nullopt, "", false },
+        { "a relative folder", "Music", documents, aFile, "Music", false },
+        { "a Windows path", "D:\\IRs", documents, std::nullopt, "D:\\IRs", false },
+        { "a missing folder", "/no/such/folder", documents, files.get(), files.get().getFullPathName(), true },
+        { "an empty field", "", documents, std::nullopt, "", false },
     };
 
     for (const auto& c : cases)
@@ -302,7 +304,7 @@ TEST_F (ImportIrPanelTest, BrowseStartsAtTheTypedFolderOrDocumentsAndTakesOnlyAC
         EXPECT_EQ (panel().getStatusText().isEmpty(), c.statusCleared);
     }
 
-    EXPECT_EQ (opened, home.get().getFullPathName());
+    EXPECT_EQ (opened, documents.getFullPathName());
 
     // An answer that comes after the editor has gone reaches nothing.
     clickButton ("BROWSE");
