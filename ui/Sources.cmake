@@ -8,7 +8,9 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ValueEntryPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControls.cpp

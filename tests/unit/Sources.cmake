@@ -18,4 +18,6 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorLinkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponentTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp)
