@@ -98,10 +98,6 @@ IRSlotComponent::~IRSlotComponent() = default;
 
 void IRSlotComponent::setSlotInfo (const IrSlotInfo& info)
 {
-    if (info.loaded == slotInfo.loaded && info.fileName == slotInfo.fileName
-        && info.fullPath == slotInfo.fullPath && info.waveform == slotInfo.waveform)
-        return;
-
     slotInfo.loaded = info.loaded;
     slotInfo.fileName = info.fileName;
     slotInfo.fullPath = info.fullPath;

@@ -65,8 +65,8 @@ public:
     explicit IRSlotComponent (juce::String caption);
     ~IRSlotComponent() override;
 
-    /** Shows a slot record; repaints only when it differs from the shown one,
-        since the editor hands over a fresh record on every timer tick. */
+    /** Shows a slot record and repaints. The editor's timer hands a record
+        over only when it differs from the one shown. */
     void setSlotInfo (const IrSlotInfo& info);
 
     const IrSlotInfo& getSlotInfo() const noexcept { return slotInfo; }

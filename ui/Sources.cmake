@@ -14,4 +14,5 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ValueEntryPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControls.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorLinks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorLinks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorActions.cpp)

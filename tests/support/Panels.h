@@ -1,8 +1,7 @@
 #pragma once
 
-#include "support/Pixels.h"
-#include "ui/HollvaneLookAndFeel.h"
 #include "ui/Palette.h"
+#include "ui/PluginEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,44 +89,12 @@ namespace panels
         flushMessages();
     }
 
-    /** The editor's stand-in: it owns the look-and-feel as the editor does,
-        is 1000 x 1000 like a new editor, and gives the overlay its full area. */
-    template <typename Panel>
-    class Stage : public juce::Component
+    /** The editor's skin button, pressed when the editor shows the other skin. */
+    inline void setSkin (HollvaneAudioProcessorEditor& editor, bool light)
     {
-    public:
-        Stage()
-        {
-            setLookAndFeel (&lookAndFeel);
-            addChildComponent (panel);
-            setSize (1000, 1000);
-        }
-
-        ~Stage() override { setLookAndFeel (nullptr); }
-
-        void resized() override { panel.setBounds (getLocalBounds()); }
-
-        /** The editor's skin switch, as far as the overlay sees it. */
-        void setSkin (bool light)
-        {
-            lookAndFeel.setLightTheme (light);
-            hollvane::recolourTree (*this);
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            // A stand-in for the editor's own drawing beneath the overlay.
-            const hollvane::SkinScope skin (*this);
-            g.fillAll (hollvane::themeColour (juce::Colour (0xff11171d)));
-            g.setColour (hollvane::themeColour (juce::Colour (0xff2a3440)));
-
-            for (int x = 40; x < getWidth(); x += 120)
-                g.fillRoundedRectangle ((float) x, 60.0f, 80.0f, 30.0f, 6.0f);
-        }
-
-        hollvane::HollvaneLookAndFeel lookAndFeel;
-        Panel panel;
-    };
+        if (editor.isLightTheme() != light)
+            click (editor.themeButton);
+    }
 
     /** True when a window manager runs on the display: without one, a
         window put on screen under Xvfb is killed by the X server (BadAtom). */
@@ -161,12 +128,6 @@ namespace panels
         }
 
         return false;
-    }
-
-    /** Where PNG snapshots go: a folder in the build tree. */
-    inline juce::File snapshotFile (const juce::String& name)
-    {
-        return juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
     }
 
     /** Restores the process's dark skin when a test ends. */

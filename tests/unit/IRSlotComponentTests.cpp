@@ -64,17 +64,6 @@ namespace
         EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1.0e-3f) << what;
         EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1.0e-3f) << what;
     }
-
-    /** Counts the repaints a component asks for, without a window. */
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-        void releaseResources() override {}
-
-        int count = 0;
-    };
 } // namespace
 
 //==============================================================================
@@ -297,46 +286,6 @@ TEST (IRSlotCard, LookFollowsLoadedHoverAndSkin)
     EXPECT_FALSE (cardLook (noPoints, false).showsWaveform);
 }
 
-TEST (IRSlotCard, RepaintsOnlyWhenTheShownRecordChanges)
-{
-    IRSlotComponent card ("IR A");
-    card.setSize (335, 355);
-    card.setVisible (true);
-    auto counter = std::make_unique<RepaintCounter>();
-    auto& repaints = counter->count;
-    card.setCachedComponentImage (counter.release());
-    repaints = 0;
-
-    // The timer hands over a fresh but equal record every tick.
-    card.setSlotInfo ({});
-    EXPECT_EQ (repaints, 0);
-
-    auto info = RecordingCard::loadedSlot();
-    card.setSlotInfo (info);
-    EXPECT_EQ (repaints, 1);
-    card.setSlotInfo (RecordingCard::loadedSlot());
-    EXPECT_EQ (repaints, 1);
-
-    const auto changes = std::vector<std::function<void (IrSlotInfo&)>> {
-        [] (IrSlotInfo& i) { i.waveform[219] = 0.51f; },
-        [] (IrSlotInfo& i) { i.fileName = "Cab 2x12.wav"; },
-        [] (IrSlotInfo& i) { i.fullPath = "/other/Cab 2x12.wav"; },
-        [] (IrSlotInfo& i) { i.loaded = false; },
-    };
-
-    for (size_t k = 0; k < changes.size(); ++k)
-    {
-        changes[k] (info);
-        card.setSlotInfo (info);
-        EXPECT_EQ (repaints, (int) k + 2) << "change " << k;
-        EXPECT_EQ (card.getSlotInfo().fullPath, info.fullPath);
-        EXPECT_EQ (card.getSlotInfo().loaded, info.loaded);
-        EXPECT_EQ (card.getSlotInfo().waveform, info.waveform);
-    }
-
-    card.setCachedComponentImage (nullptr);
-}
-
 //==============================================================================
 namespace
 {
@@ -349,11 +298,6 @@ namespace
             points[j] = j < 40 ? 1.0f : std::exp (-(float) (j - 40) / 30.0f) * (0.6f + 0.4f * (float) ((j * 7) % 5) / 4.0f);
 
         return points;
-    }
-
-    juce::File snapshotFile (const juce::String& name)
-    {
-        return juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
     }
 
     /** Whether any pixel of an area is clearly the accent blue. */
@@ -398,9 +342,9 @@ TEST (IRSlotCard, SnapshotsInBothSkins)
         card.setLookAndFeel (nullptr);
         lightThemeActive = false;
 
-        pixels::save (empty, snapshotFile ("ir-card-empty-" + skin));
-        pixels::save (full, snapshotFile ("ir-card-loaded-" + skin));
-        pixels::save (hovered, snapshotFile ("ir-card-hovered-" + skin));
+        pixels::save (empty, pixels::snapshotFile ("ir-card-empty-" + skin));
+        pixels::save (full, pixels::snapshotFile ("ir-card-loaded-" + skin));
+        pixels::save (hovered, pixels::snapshotFile ("ir-card-hovered-" + skin));
 
         for (const auto* image : { &empty, &full, &hovered })
         {
@@ -431,14 +375,14 @@ TEST (IRSlotCard, SnapshotsInBothSkins)
 TEST (IRSlotCard, SnapshotsAtTheEditorsSmallestAndLargestSizes)
 {
     // The editor is 700 to 1500 wide, so its cards are 0.7 to 1.5 of the design size.
-    for (const auto [width, height] : { std::pair { 235, 249 }, std::pair { 503, 533 } })
+    for (const auto& [width, height] : { std::pair { 235, 249 }, std::pair { 503, 533 } })
     {
         IRSlotComponent card ("IR B");
         card.setSize (width, height);
         card.setSlotInfo ({ true, "Mesa 4x12 V30 SM57 cap edge.wav", "/irs/Mesa 4x12 V30 SM57 cap edge.wav", decayingWaveform() });
 
         const auto image = pixels::render (card, juce::Colour (0xff0b1015));
-        pixels::save (image, snapshotFile ("ir-card-loaded-dark-" + juce::String (width)));
+        pixels::save (image, pixels::snapshotFile ("ir-card-loaded-dark-" + juce::String (width)));
 
         const auto g = cardGeometry (width, height);
         const auto dot = g.statusDot.getCentre();

@@ -6,7 +6,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 #include "ui/DialogSeam.h"
-#include "ui/ImportIrPanel.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +16,6 @@ using namespace hollvane;
 namespace
 {
     constexpr double rate = 48000.0;
-
-    /** The editor as far as EXPORT IR goes: its look-and-feel, the overlay,
-        its one file chooser, and the panel's callbacks wired as it wires them. */
-    struct ExportEditor : panels::Stage<ImportIrPanel>
-    {
-        explicit ExportEditor (HollvaneAudioProcessor& p) : processorRef (p)
-        {
-            panel.onBrowse = [this] { panel.browseExportFolder (dialogs); };
-            panel.onSave = [this] { panel.saveExportIr (processorRef); };
-            panel.onCancel = [this] { panel.setVisible (false); };
-        }
-
-        ~ExportEditor() override { dialogs.closeChooser(); }
-
-        /** The top bar's EXPORT IR button. */
-        void pressExportIr() { panel.showExportIrPanel (processorRef); }
-
-        HollvaneAudioProcessor& processorRef;
-        DialogSeam dialogs;
-    };
 
     /** Puts the process's working directory somewhere for a scope. */
     struct WorkingDirectory
@@ -49,7 +29,10 @@ namespace
     class ImportIrPanelTest : public testing::Test
     {
     protected:
-        ImportIrPanel& panel() { return editor->panel; }
+        ImportIrPanel& panel() { return editor->exportIrPanel; }
+
+        /** The top bar's EXPORT IR button. */
+        void pressExportIr() { panels::click (editor->exportIrButton); }
 
         juce::TextEditor& nameField() { return *panels::allOfType<juce::TextEditor> (panel()).at (0); }
         juce::TextEditor& folderField() { return *panels::allOfType<juce::TextEditor> (panel()).at (1); }
@@ -77,7 +60,7 @@ namespace
         FreshHome home;
         TempFolder commonData, files, target;
         HollvaneAudioProcessor processor { commonData.get() };
-        std::unique_ptr<ExportEditor> editor = std::make_unique<ExportEditor> (processor);
+        std::unique_ptr<HollvaneAudioProcessorEditor> editor = std::make_unique<HollvaneAudioProcessorEditor> (processor);
         panels::DarkSkinAfterwards darkSkin;
     };
 } // namespace
@@ -111,7 +94,7 @@ TEST_F (ImportIrPanelTest, OpeningOffersSlotAsFolderElseDocumentsElseHome)
         panel().setStatus ("RENDERING...");
         panel().setVisible (false);
 
-        editor->pressExportIr();
+        pressExportIr();
 
         EXPECT_TRUE (panel().isVisible());
         EXPECT_EQ (nameField().getText(), "Hollvane IR");
@@ -151,7 +134,7 @@ TEST_F (ImportIrPanelTest, SaveChecksTheNameThenTheFolderThenTheTarget)
         { "room.wav", " " + folder + " ", "FILE ALREADY EXISTS - CHOOSE ANOTHER NAME" },
     };
 
-    editor->pressExportIr();
+    pressExportIr();
 
     for (const auto& c : cases)
     {
@@ -171,7 +154,7 @@ TEST_F (ImportIrPanelTest, SaveChecksTheNameThenTheFolderThenTheTarget)
 
 TEST_F (ImportIrPanelTest, WithBothSlotsEmptyTheRendersOwnTextIsShownUnchanged)
 {
-    editor->pressExportIr();
+    pressExportIr();
     saveAs ("room", target.get().getFullPathName());
 
     EXPECT_EQ (panel().getStatusText(), "Load at least one IR before EXPORT IR.");
@@ -199,7 +182,7 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        editor->pressExportIr();
+        pressExportIr();
         saveAs (c.typed, target.get().getFullPathName());
 
         EXPECT_FALSE (panel().isVisible());
@@ -217,7 +200,7 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
         EXPECT_GT (reader->lengthInSamples, 16);
 
         // Reopened: the default name selected and no status, not "RENDERING...".
-        editor->pressExportIr();
+        pressExportIr();
         EXPECT_EQ (nameField().getText(), "Hollvane IR");
         EXPECT_EQ (nameField().getHighlightedRegion(), juce::Range<int> (0, 11));
         EXPECT_TRUE (panel().getStatusText().isEmpty());
@@ -235,7 +218,7 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
 
 TEST_F (ImportIrPanelTest, CancelHidesThePanelAndKeepsItsEntries)
 {
-    editor->pressExportIr();
+    pressExportIr();
     saveAs ("", "/x");
     ASSERT_EQ (panel().getStatusText(), "ENTER FILE NAME");
     nameField().setText ("kept");
@@ -254,12 +237,12 @@ TEST_F (ImportIrPanelTest, BrowseStartsAtTheTypedFolderOrDocumentsAndTakesOnlyAC
     std::vector<ChooserRequest> requests;
     DialogSeam::ChooserAnswer pendingAnswer;
 
-    editor->dialogs.setChooserHandler ([&] (const ChooserRequest& request, DialogSeam::ChooserAnswer answer)
+    editor->getDialogs().setChooserHandler ([&] (const ChooserRequest& request, DialogSeam::ChooserAnswer answer)
     {
         requests.push_back (request);
         pendingAnswer = std::move (answer);
     });
-    editor->dialogs.setAlertHandler ([] (const AlertRequest& alert) { FAIL() << "no alert expected: " << alert.message; });
+    editor->getDialogs().setAlertHandler ([] (const AlertRequest& alert) { FAIL() << "no alert expected: " << alert.message; });
 
     const auto documents = home.get().getChildFile ("Documents");
     ASSERT_TRUE (documents.createDirectory());
@@ -268,7 +251,7 @@ TEST_F (ImportIrPanelTest, BrowseStartsAtTheTypedFolderOrDocumentsAndTakesOnlyAC
     const auto aFile = files.get().getChildFile ("a file.txt");
     ASSERT_TRUE (aFile.create());
 
-    editor->pressExportIr();
+    pressExportIr();
     const auto opened = folderField().getText();
 
     // An empty File is the chooser's answer to a cancel.
@@ -315,7 +298,7 @@ TEST_F (ImportIrPanelTest, AtAThousandPixelsTheBoxAndItsPartsSitWhereDesigned)
 {
     using R = juce::Rectangle<int>;
 
-    editor->pressExportIr();
+    pressExportIr();
     panel().setStatus ("FILE ALREADY EXISTS - CHOOSE ANOTHER NAME");
 
     EXPECT_EQ (panel().getBounds(), R (0, 0, 1000, 1000));
@@ -358,15 +341,15 @@ TEST_F (ImportIrPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
 {
     for (const bool light : { false, true })
     {
-        editor->setSkin (light);
+        panels::setSkin (*editor, light);
         const juce::String skin (light ? "light" : "dark");
 
-        editor->pressExportIr();
+        pressExportIr();
         folderField().setText ("/home/me/IRs/exports");
         panel().setStatus ("FILE ALREADY EXISTS - CHOOSE ANOTHER NAME");
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pixels::save (image, panels::snapshotFile ("export-ir-panel-" + skin));
+        pixels::save (image, pixels::snapshotFile ("export-ir-panel-" + skin));
 
         // The box, inside a field, and the veil over the editor's own drawing.
         EXPECT_TRUE (pixels::near (image.getPixelAt (320, 600), juce::Colour (light ? 0xffeef2f4 : 0xff151c23))) << skin;
@@ -385,7 +368,7 @@ TEST_F (ImportIrPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
 
     ASSERT_TRUE (panels::showFocusedOnScreen (*editor));
 
-    editor->pressExportIr();
+    pressExportIr();
 
     EXPECT_TRUE (nameField().hasKeyboardFocus (false));
     EXPECT_EQ (nameField().getHighlightedRegion(), juce::Range<int> (0, 11));

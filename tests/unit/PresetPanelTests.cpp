@@ -7,7 +7,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 #include "ui/PresetPanel.h"
-#include "ui/PresetPanelController.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +76,6 @@ namespace
         return std::nullopt;
     }
 
-    /** The editor as far as presets go: look-and-feel, the overlay, and the
-        preset handlers, declared (and so destroyed) in the editor's order. */
-    struct PresetEditor : panels::Stage<PresetPanel>
-    {
-        explicit PresetEditor (HollvaneAudioProcessor& p) : presets (p, panel) {}
-
-        PresetPanelController presets;
-    };
-
     /** Audio through the processor, block by block, as a host drives it. */
     class Playback
     {
@@ -122,7 +113,14 @@ namespace
     protected:
         void TearDown() override { editor.reset(); }
 
-        PresetPanel& panel() { return editor->panel; }
+        PresetPanel& panel() { return editor->presetPanel; }
+
+        void pressPresets() { panels::click (editor->presetsButton); }
+        void pressSavePreset() { panels::click (editor->savePresetButton); }
+
+        /** From a row click to the end of the load it asked for, the panel
+            is shown disabled. */
+        bool loadWaiting() { return panel().isVisible() && ! panel().isEnabled(); }
 
         juce::TextButton& buttonOf (const juce::String& text) { return panels::buttonShowing (panel(), text); }
         void clickButton (const juce::String& text) { panels::click (buttonOf (text)); }
@@ -143,11 +141,11 @@ namespace
         {
             const auto deadline = juce::Time::getMillisecondCounter() + 2000;
 
-            while (editor->presets.isLoadPending() && juce::Time::getMillisecondCounter() < deadline)
+            while (loadWaiting() && juce::Time::getMillisecondCounter() < deadline)
             {
                 panels::pump (2);
 
-                if (playback != nullptr && editor->presets.isLoadPending())
+                if (playback != nullptr && loadWaiting())
                 {
                     const auto out = playback->play (96);
 
@@ -156,13 +154,13 @@ namespace
                 }
             }
 
-            ASSERT_FALSE (editor->presets.isLoadPending()) << "the load never ran";
+            ASSERT_FALSE (loadWaiting()) << "the load never ran";
         }
 
         FreshHome home;
         TempFolder commonData;
         HollvaneAudioProcessor processor { commonData.get() };
-        std::unique_ptr<PresetEditor> editor = std::make_unique<PresetEditor> (processor);
+        std::unique_ptr<HollvaneAudioProcessorEditor> editor = std::make_unique<HollvaneAudioProcessorEditor> (processor);
         panels::DarkSkinAfterwards darkSkin;
     };
 } // namespace
@@ -203,7 +201,7 @@ TEST_F (PresetPanelTest, TabsAndTargetFollowTheClicksAndEveryOpeningStartsOnFact
         const juce::String action (step.action);
 
         if (action == "PRESETS")
-            editor->presets.showPresetList();
+            pressPresets();
         else if (action.startsWith ("row "))
             panels::click (*rowsOf (panel()).at ((size_t) action.fromFirstOccurrenceOf (" ", false, false).getIntValue()));
         else
@@ -232,7 +230,7 @@ TEST_F (PresetPanelTest, ThirtyFactoryRowsScrollAndEveryTabChangeGoesBackToTheTo
     for (int i = 1; i <= 12; ++i)
         ASSERT_TRUE (processor.savePreset ("User " + juce::String (i), nullptr));
 
-    editor->presets.showPresetList();
+    pressPresets();
 
     const auto rows = rowsOf (panel());
     ASSERT_EQ (rows.size(), 30u);
@@ -259,7 +257,7 @@ TEST_F (PresetPanelTest, ThirtyFactoryRowsScrollAndEveryTabChangeGoesBackToTheTo
     }
 
     list.setViewPosition (0, 400);
-    editor->presets.showPresetList();
+    pressPresets();
     EXPECT_EQ (list.getViewPositionY(), 0);
 }
 
@@ -268,7 +266,7 @@ TEST_F (PresetPanelTest, AnEmptyUserTabShowsOneDisabledRowThatDoesNothing)
     bool chosen = false;
     panel().onUserPresetChosen = [&chosen] (const juce::File&) { chosen = true; };
 
-    editor->presets.showPresetList();
+    pressPresets();
     clickButton ("USER");
 
     const auto rows = rowsOf (panel());
@@ -280,7 +278,7 @@ TEST_F (PresetPanelTest, AnEmptyUserTabShowsOneDisabledRowThatDoesNothing)
 
     panels::click (*rows[0]);
     EXPECT_FALSE (chosen);
-    EXPECT_FALSE (editor->presets.isLoadPending());
+    EXPECT_FALSE (loadWaiting());
     EXPECT_EQ (processor.getOutputRampTarget(), 1.0f);
 }
 
@@ -290,7 +288,7 @@ TEST_F (PresetPanelTest, UserRowsNameTheirFilesAndHandOverTheFileClicked)
         ASSERT_TRUE (processor.savePreset (name, nullptr));
 
     std::vector<juce::File> chosen;
-    editor->presets.showPresetList();
+    pressPresets();
     panel().onUserPresetChosen = [&chosen] (const juce::File& f) { chosen.push_back (f); };
     clickButton ("USER");
 
@@ -324,11 +322,11 @@ TEST_F (PresetPanelTest, AUserPresetLoadsUnderTheOutputFadeAsHeard)
     // No IR loaded: the input passes unchanged but for the output fade.
     EXPECT_EQ (peakOf (playback.play (96)), Playback::input);
 
-    editor->presets.showPresetList();
+    pressPresets();
     clickButton ("USER");
     clickRow ("Quiet Room");
 
-    ASSERT_TRUE (editor->presets.isLoadPending());
+    ASSERT_TRUE (loadWaiting());
     EXPECT_EQ (processor.getOutputRampTarget(), 0.0f);
     EXPECT_FALSE (panel().isEnabled());
     EXPECT_TRUE (panel().isVisible());
@@ -371,7 +369,7 @@ TEST_F (PresetPanelTest, AFactoryRowWithSlotBLoadsIntoSlotBAndIsHeard)
     processor.prepareToPlay (rate, 256);
     Playback playback (processor);
 
-    editor->presets.showPresetList();
+    pressPresets();
     clickButton ("SLOT B");
     clickRow ("BLACK");
 
@@ -418,7 +416,7 @@ TEST_F (PresetPanelTest, AFailedLoadSaysWhyInCapitalsFadesBackInAndStaysOpen)
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (processor.savePreset ("Gone", nullptr));
 
-        editor->presets.showPresetList();
+        pressPresets();
         clickButton (c.tab);
         c.obstruct();
         clickRow (c.row);
@@ -439,7 +437,7 @@ TEST_F (PresetPanelTest, AFailedLoadSaysWhyInCapitalsFadesBackInAndStaysOpen)
         // Changing tab keeps the status; a new opening clears it.
         clickButton (juce::String (c.tab) == "USER" ? "FACTORY" : "USER");
         EXPECT_EQ (panel().getStatusText(), c.status);
-        editor->presets.showPresetList();
+        pressPresets();
         EXPECT_TRUE (panel().getStatusText().isEmpty());
         EXPECT_FALSE (statusLine (panel()).has_value());
 
@@ -456,7 +454,7 @@ TEST_F (PresetPanelTest, ClosingTheEditorDuringTheWaitDropsTheLoadButNotTheSound
     ASSERT_TRUE (processor.savePreset ("Narrow", nullptr));
     harness::setPlain (processor, ParamIds::width, 100.0f);
 
-    editor->presets.showPresetList();
+    pressPresets();
     clickButton ("USER");
     clickRow ("Narrow");
     ASSERT_EQ (processor.getOutputRampTarget(), 0.0f);
@@ -475,7 +473,7 @@ TEST_F (PresetPanelTest, ClosingTheEditorDuringTheWaitDropsTheLoadButNotTheSound
 //==============================================================================
 TEST_F (PresetPanelTest, SavingListsTheNewPresetAndOpensTheFactoryList)
 {
-    editor->presets.showSaveMode();
+    pressSavePreset();
     ASSERT_TRUE (panel().isSaveMode());
     EXPECT_EQ (buttonOf ("CANCEL").getName(), "CLOSE");
     EXPECT_FALSE (buttonOf ("FACTORY").isVisible());
@@ -509,13 +507,13 @@ TEST_F (PresetPanelTest, SavingListsTheNewPresetAndOpensTheFactoryList)
     EXPECT_EQ (rowTexts (panel()), juce::StringArray ({ "Clean Lead" }));
 
     // A new save mode starts empty.
-    editor->presets.showSaveMode();
+    pressSavePreset();
     EXPECT_TRUE (nameFieldOf (panel()).isEmpty());
 }
 
 TEST_F (PresetPanelTest, ReturnSavesAndEscapeCloses)
 {
-    editor->presets.showSaveMode();
+    pressSavePreset();
     auto& name = nameFieldOf (panel());
     name.setText ("Keys");
     panels::press (name, juce::KeyPress::returnKey);
@@ -523,7 +521,7 @@ TEST_F (PresetPanelTest, ReturnSavesAndEscapeCloses)
     EXPECT_TRUE (presetsFolder().getChildFile ("Keys.hvpreset").existsAsFile());
     EXPECT_FALSE (panel().isSaveMode());
 
-    editor->presets.showSaveMode();
+    pressSavePreset();
     name.setText ("Never");
     panels::press (name, juce::KeyPress::escapeKey);
 
@@ -531,7 +529,7 @@ TEST_F (PresetPanelTest, ReturnSavesAndEscapeCloses)
     EXPECT_FALSE (presetsFolder().getChildFile ("Never.hvpreset").exists());
 
     // CLOSE hides the list the same way.
-    editor->presets.showPresetList();
+    pressPresets();
     clickButton ("CLOSE");
     EXPECT_FALSE (panel().isVisible());
 }
@@ -551,7 +549,7 @@ TEST_F (PresetPanelTest, AFailedSaveSaysWhyInCapitalsAndKeepsTheName)
         presetsFolder().deleteRecursively();
         c.obstruct();
 
-        editor->presets.showSaveMode();
+        pressSavePreset();
         nameFieldOf (panel()).setText ("Lead");
         clickButton ("SAVE");
 
@@ -564,7 +562,7 @@ TEST_F (PresetPanelTest, AFailedSaveSaysWhyInCapitalsAndKeepsTheName)
         EXPECT_EQ (status->area, juce::Rectangle<int> (338, 411 + 178 - 58, 324, 16));
 
         // A new save mode clears the status.
-        editor->presets.showSaveMode();
+        pressSavePreset();
         EXPECT_TRUE (panel().getStatusText().isEmpty());
     }
 }
@@ -576,7 +574,7 @@ TEST_F (PresetPanelTest, AtAThousandPixelsTheBoxAndItsPartsSitWhereDesigned)
     const auto boundsOf = [this] (const juce::String& text) { return buttonOf (text).getBounds(); };
 
     processor.savePreset ("Mine", nullptr);
-    editor->presets.showPresetList();
+    pressPresets();
     EXPECT_EQ (panel().getBounds(), R (0, 0, 1000, 1000));
     EXPECT_EQ (panel().boxBounds(), juce::Rectangle<float> (320.0f, 265.0f, 360.0f, 470.0f));
     EXPECT_EQ (boundsOf ("FACTORY"), R (344, 313, 148, 28));
@@ -603,7 +601,7 @@ TEST_F (PresetPanelTest, AtAThousandPixelsTheBoxAndItsPartsSitWhereDesigned)
     EXPECT_EQ (listOf (panel()).getBounds(), R (344, 353, 312, 334));
     EXPECT_EQ (panel().paintedTexts().size(), 2u); // no LOAD TO on the user tab
 
-    editor->presets.showSaveMode();
+    pressSavePreset();
     EXPECT_EQ (panel().boxBounds(), juce::Rectangle<float> (320.0f, 411.0f, 360.0f, 178.0f));
     EXPECT_EQ (nameFieldOf (panel()).getBounds(), R (346, 479, 308, 32));
     EXPECT_EQ (boundsOf ("CANCEL"), R (346, 547, 96, 26));
@@ -648,14 +646,14 @@ TEST_F (PresetPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
 
     for (const bool light : { false, true })
     {
-        editor->setSkin (light);
+        panels::setSkin (*editor, light);
         const juce::String skin (light ? "light" : "dark");
 
-        editor->presets.showPresetList();
+        pressPresets();
         clickButton ("SLOT B");
         panel().setStatus ("PRESET FILE NOT FOUND");
         const auto list = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pixels::save (list, panels::snapshotFile ("preset-panel-list-" + skin));
+        pixels::save (list, pixels::snapshotFile ("preset-panel-list-" + skin));
 
         // Box fill, the toggled tab's fill, an untoggled row's fill.
         EXPECT_TRUE (pixels::near (list.getPixelAt (330, 500), juce::Colour (light ? 0xffeef2f4 : 0xff151c23))) << skin;
@@ -674,19 +672,19 @@ TEST_F (PresetPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
 
         clickButton ("USER");
         const auto user = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pixels::save (user, panels::snapshotFile ("preset-panel-user-" + skin));
+        pixels::save (user, pixels::snapshotFile ("preset-panel-user-" + skin));
 
-        editor->presets.showSaveMode();
+        pressSavePreset();
         nameFieldOf (panel()).setText ("My Tone");
         const auto save = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pixels::save (save, panels::snapshotFile ("preset-panel-save-" + skin));
+        pixels::save (save, pixels::snapshotFile ("preset-panel-save-" + skin));
         EXPECT_TRUE (pixels::near (save.getPixelAt (640, 484), juce::Colour (light ? 0xffe8edef : 0xff0f151b))) << skin;
 
         // The loading state: everything drawn disabled.
-        editor->presets.showPresetList();
+        pressPresets();
         panel().setEnabled (false);
         const auto loading = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        pixels::save (loading, panels::snapshotFile ("preset-panel-loading-" + skin));
+        pixels::save (loading, pixels::snapshotFile ("preset-panel-loading-" + skin));
         EXPECT_TRUE (pixels::near (loading.getPixelAt (350, 410), juce::Colour (light ? 0xffe4e9ed : 0xff10161c))) << skin;
         panel().setEnabled (true);
     }
@@ -699,7 +697,7 @@ TEST_F (PresetPanelTest, OnScreenTheNameFieldTakesTheKeyboardFocus)
 
     ASSERT_TRUE (panels::showFocusedOnScreen (*editor));
 
-    editor->presets.showSaveMode();
+    pressSavePreset();
 
     EXPECT_TRUE (nameFieldOf (panel()).hasKeyboardFocus (false));
 }
