@@ -339,6 +339,10 @@ TEST_F (ImportIrPanelTest, AtAThousandPixelsTheBoxAndItsPartsSitWhereDesigned)
 
 TEST_F (ImportIrPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
 {
+    // A loaded card beneath the veil.
+    loadIrIntoSlotA();
+    panels::pump (80);
+
     for (const bool light : { false, true })
     {
         panels::setSkin (*editor, light);

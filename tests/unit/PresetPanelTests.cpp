@@ -1,6 +1,7 @@
 #include "engine/Parameters.h"
 #include "engine/Presets.h"
 #include "engine/Processor.h"
+#include "support/AudioFiles.h"
 #include "support/FreshHome.h"
 #include "support/Panels.h"
 #include "support/Pixels.h"
@@ -642,6 +643,13 @@ TEST_F (PresetPanelTest, ButtonsShadeTheirStateInEachSkin)
 
 TEST_F (PresetPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
 {
+    // A loaded card beneath the veil.
+    TempFolder irs;
+    const auto ir = irs.get().getChildFile ("Cab 4x12 V30.wav");
+    audio_files::write (ir, harness::decayingIr (4000, 1, 7), rate);
+    ASSERT_TRUE (processor.loadIrFile (0, ir, nullptr, false));
+    panels::pump (80);
+
     ASSERT_TRUE (processor.savePreset ("Crunch Room", nullptr));
 
     for (const bool light : { false, true })

@@ -20,4 +20,5 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponentTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorActionsTests.cpp)
