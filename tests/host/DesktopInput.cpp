@@ -190,6 +190,15 @@ juce::Image Session::capture (WindowId window)
     return image;
 }
 
+void Session::saveScreenshot (WindowId window, const juce::String& name)
+{
+    const auto file = juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (capture (window), out);
+}
+
 void Session::click (juce::Point<int> screen, int button)
 {
     auto* d = xDisplay (display);

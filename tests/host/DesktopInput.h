@@ -43,6 +43,9 @@ namespace desktop
             above it included), as the X server draws it. */
         juce::Image capture (WindowId window);
 
+        /** A window's capture, saved as a PNG artefact in the build folder. */
+        void saveScreenshot (WindowId window, const juce::String& name);
+
         /** A press and release of a mouse button (1 left, 3 right) at a point of the screen. */
         void click (juce::Point<int> screen, int button = 1);
 

@@ -292,14 +292,7 @@ namespace
         }
 
         /** What the editor shows on screen now, saved as a PNG artefact. */
-        void saveScreenshot (const juce::String& name)
-        {
-            const auto file = juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (desk.capture (view), out);
-        }
+        void saveScreenshot (const juce::String& name) { desk.saveScreenshot (view, name); }
 
         desktop::Session desk;
 
@@ -326,7 +319,7 @@ namespace
     constexpr int arrowRowY = cardY + 290;
 } // namespace
 
-TEST (HostedEditor, DropsStepsAndTheChooserChangeTheStoredIrPathsAsAUserExpects)
+TEST (HostedEditor, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
 {
     TempFolder files;
     const auto folder = impulseFolder (files, { "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
@@ -361,29 +354,74 @@ TEST (HostedEditor, DropsStepsAndTheChooserChangeTheStoredIrPathsAsAUserExpects)
     EXPECT_EQ (editor.storedPathOnceItIs ("irB", ""), "");
     EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
     editor.saveScreenshot ("hosted-editor-card-a-loaded");
+}
 
-    // The empty card opens the bundle's own chooser; the user types a path.
-    editor.click (cardBX + 160, cardY + 150);
-    desktop::WindowId chooser = 0;
+TEST (HostedEditor, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsNothing)
+{
+    // With neither zenity nor kdialog installed the bundle shows JUCE's own
+    // dialog, whose parts sit where JUCE lays them out.
+    if (juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists())
+        GTEST_SKIP() << "the bundle would show a desktop dialog of another program";
 
-    for (int i = 0; i < 100 && chooser == 0; ++i)
+    TempFolder files;
+    const auto folder = impulseFolder (files, { "Room.wav", "amp.wav" });
+    const auto path = [&folder] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+    DesktopEditor editor (*plugin);
+
+    if (! editor.isReady())
+        GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
+
+    ASSERT_TRUE (editor.drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
+    ASSERT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+
+    /** The chooser's window once it is (or is no longer) on screen, waiting at most two seconds. */
+    const auto chooserWindow = [&editor] (bool shown)
     {
-        pumpMessages (20);
-        chooser = editor.desk.windowNamed ("Load cabinet impulse");
-    }
+        desktop::WindowId window = editor.desk.windowNamed ("Load cabinet impulse");
 
+        for (int i = 0; i < 100 && (window != 0) != shown; ++i)
+        {
+            pumpMessages (20);
+            window = editor.desk.windowNamed ("Load cabinet impulse");
+        }
+
+        pumpMessages (200);
+        return window;
+    };
+
+    // Clicking the loaded card's file name opens the chooser; Cancel changes nothing.
+    editor.click (cardAX + 150, arrowRowY);
+    auto chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
-    pumpMessages (300);
+    editor.desk.saveScreenshot (chooser, "hosted-chooser");
 
-    // Its file-name field, at the foot of JUCE's own dialog above OK and Cancel.
+    // JUCE's dialog: Cancel and Open at its foot, the file-name field above them.
     const auto dialog = editor.desk.boundsOf (chooser);
-    editor.desk.click (dialog.getBottomRight() - juce::Point<int> (40, 63));
+    const auto cancel = dialog.getBottomRight() - juce::Point<int> (147, 24);
+    const auto fileName = dialog.getBottomRight() - juce::Point<int> (40, 63);
+
+    editor.desk.click (cancel);
+    EXPECT_EQ (chooserWindow (false), 0u);
+    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+    EXPECT_EQ (editor.storedPathOnceItIs ("irB", ""), "");
+
+    // The empty card B opens it too; a path typed in and Return twice loads it.
+    editor.click (cardBX + 160, cardY + 150);
+    chooser = chooserWindow (true);
+    ASSERT_NE (chooser, 0u) << "no chooser window";
+    editor.desk.click (fileName);
     pumpMessages (100);
-    editor.desk.type (path ("Room.wav"));
+    editor.desk.type (path ("amp.wav"));
     editor.desk.pressKey ("Return");
     pumpMessages (200);
     editor.desk.pressKey ("Return");
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", path ("Room.wav")), path ("Room.wav"));
+
+    EXPECT_EQ (chooserWindow (false), 0u);
+    EXPECT_EQ (editor.storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));
+    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
 }
 
 TEST (HostedEditor, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
