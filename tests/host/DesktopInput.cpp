@@ -60,11 +60,11 @@ namespace
         return title;
     }
 
-    /** Runs until done() or three seconds have passed, pumping the host and
+    /** Runs until done() or ten seconds have passed, pumping the host and
         answering the test's own X events meanwhile. */
     bool waitUntil (const std::function<bool()>& done, const std::function<void()>& pump, const std::function<void()>& serve)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
         while (! done() && juce::Time::getMillisecondCounter() < deadline)
         {
@@ -199,10 +199,16 @@ void Session::saveScreenshot (WindowId window, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (capture (window), out);
 }
 
+void Session::moveTo (juce::Point<int> screen)
+{
+    XTestFakeMotionEvent (xDisplay (display), -1, screen.x, screen.y, CurrentTime);
+    XFlush (xDisplay (display));
+}
+
 void Session::click (juce::Point<int> screen, int button)
 {
     auto* d = xDisplay (display);
-    XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime);
+    moveTo (screen);
     XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
     XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
     XFlush (d);

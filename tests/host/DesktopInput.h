@@ -46,6 +46,9 @@ namespace desktop
         /** A window's capture, saved as a PNG artefact in the build folder. */
         void saveScreenshot (WindowId window, const juce::String& name);
 
+        /** The pointer moved to a point of the screen. */
+        void moveTo (juce::Point<int> screen);
+
         /** A press and release of a mouse button (1 left, 3 right) at a point of the screen. */
         void click (juce::Point<int> screen, int button = 1);
 

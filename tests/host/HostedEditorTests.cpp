@@ -264,6 +264,9 @@ namespace
 
         void click (int x, int y, int button = 1)
         {
+            // The pointer arrives first, as a hand moves it there.
+            desk.moveTo (at (x, y));
+            pumpMessages (40);
             desk.click (at (x, y), button);
             pumpMessages (120); // the action, then the editor's next timer tick
         }
@@ -275,11 +278,12 @@ namespace
             return done;
         }
 
-        /** The stored path of an IR slot, once it is as expected or after three seconds. */
+        /** The stored path of an IR slot, once it is as expected or after ten
+            seconds (a load on a busy machine takes its time). */
         juce::String storedPathOnceItIs (const char* slot, const juce::String& expected)
         {
             juce::String stored;
-            const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
             do
             {
@@ -302,40 +306,50 @@ namespace
         desktop::WindowId view = 0;
     };
 
-    /** A folder of small real IRs. */
-    juce::File impulseFolder (const TempFolder& root, std::initializer_list<const char*> names)
+    /** The bundle with its editor on screen, reached through the desktop. */
+    class HostedEditorInput : public testing::Test
     {
-        const auto folder = root.get().getChildFile ("cabs");
-        folder.createDirectory();
+    protected:
+        void SetUp() override
+        {
+            plugin = hosted::load();
+            ASSERT_NE (plugin, nullptr);
+            editor = std::make_unique<DesktopEditor> (*plugin);
 
-        for (const auto* name : names)
-            audio_files::write (folder.getChildFile (name), audio_files::tones (1, 512, 44100.0), 44100.0);
+            if (! editor->isReady())
+                GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
+        }
 
-        return folder;
-    }
+        /** Small real IRs in the test's folder. */
+        void writeImpulses (std::initializer_list<const char*> names)
+        {
+            folder.createDirectory();
+
+            for (const auto* name : names)
+                audio_files::write (folder.getChildFile (name), audio_files::tones (1, 512, 44100.0), 44100.0);
+        }
+
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+        TempFolder files;
+        const juce::File folder = files.get().getChildFile ("cabs");
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<DesktopEditor> editor;
+    };
 
     // Where the parts of the editor are at its design size (1000 x 1000).
     constexpr int cardAX = 40, cardBX = 625, cardY = 132;
     constexpr int arrowRowY = cardY + 290;
 } // namespace
 
-TEST (HostedEditor, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
+TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
 {
-    TempFolder files;
-    const auto folder = impulseFolder (files, { "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
-    const auto path = [&folder] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
-
-    const auto plugin = hosted::load();
-    ASSERT_NE (plugin, nullptr);
-    DesktopEditor editor (*plugin);
-
-    if (! editor.isReady())
-        GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
+    writeImpulses ({ "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
 
     // A file dropped on card A.
-    ASSERT_TRUE (editor.drop (folder.getChildFile ("IR 2.wav"), cardAX + 160, cardY + 150));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("IR 2.wav")), path ("IR 2.wav"));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", ""), "");
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + 160, cardY + 150));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 2.wav")), path ("IR 2.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
     // The arrows of card A, in natural order with wrap-around.
     struct Step { int x; const char* file; };
@@ -343,49 +357,40 @@ TEST (HostedEditor, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects
 
     for (const auto& step : steps)
     {
-        editor.click (cardAX + step.x, arrowRowY);
-        EXPECT_EQ (editor.storedPathOnceItIs ("irA", path (step.file)), path (step.file)) << "x " << step.x;
+        editor->click (cardAX + step.x, arrowRowY);
+        EXPECT_EQ (editor->storedPathOnceItIs ("irA", path (step.file)), path (step.file)) << "x " << step.x;
     }
 
     // A drop on card B, then a right click that empties it.
-    ASSERT_TRUE (editor.drop (folder.getChildFile ("IR 1.wav"), cardBX + 160, cardY + 150));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", path ("IR 1.wav")), path ("IR 1.wav"));
-    editor.click (cardBX + 160, cardY + 150, 3);
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", ""), "");
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
-    editor.saveScreenshot ("hosted-editor-card-a-loaded");
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + 160, cardY + 150));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("IR 1.wav")), path ("IR 1.wav"));
+    editor->click (cardBX + 160, cardY + 150, 3);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
+    editor->saveScreenshot ("hosted-editor-card-a-loaded");
 }
 
-TEST (HostedEditor, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsNothing)
+TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsNothing)
 {
     // With neither zenity nor kdialog installed the bundle shows JUCE's own
     // dialog, whose parts sit where JUCE lays them out.
     if (juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists())
         GTEST_SKIP() << "the bundle would show a desktop dialog of another program";
 
-    TempFolder files;
-    const auto folder = impulseFolder (files, { "Room.wav", "amp.wav" });
-    const auto path = [&folder] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    writeImpulses ({ "Room.wav", "amp.wav" });
 
-    const auto plugin = hosted::load();
-    ASSERT_NE (plugin, nullptr);
-    DesktopEditor editor (*plugin);
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
+    ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
 
-    if (! editor.isReady())
-        GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
-
-    ASSERT_TRUE (editor.drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
-    ASSERT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
-
-    /** The chooser's window once it is (or is no longer) on screen, waiting at most two seconds. */
-    const auto chooserWindow = [&editor] (bool shown)
+    /** The chooser's window once it is (or is no longer) on screen, waiting at most six seconds. */
+    const auto chooserWindow = [this] (bool shown)
     {
-        desktop::WindowId window = editor.desk.windowNamed ("Load cabinet impulse");
+        desktop::WindowId window = editor->desk.windowNamed ("Load cabinet impulse");
 
-        for (int i = 0; i < 100 && (window != 0) != shown; ++i)
+        for (int i = 0; i < 300 && (window != 0) != shown; ++i)
         {
             pumpMessages (20);
-            window = editor.desk.windowNamed ("Load cabinet impulse");
+            window = editor->desk.windowNamed ("Load cabinet impulse");
         }
 
         pumpMessages (200);
@@ -393,46 +398,39 @@ TEST (HostedEditor, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsNothing)
     };
 
     // Clicking the loaded card's file name opens the chooser; Cancel changes nothing.
-    editor.click (cardAX + 150, arrowRowY);
+    editor->click (cardAX + 150, arrowRowY);
     auto chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
-    editor.desk.saveScreenshot (chooser, "hosted-chooser");
+    editor->desk.saveScreenshot (chooser, "hosted-chooser");
 
     // JUCE's dialog: Cancel and Open at its foot, the file-name field above them.
-    const auto dialog = editor.desk.boundsOf (chooser);
+    const auto dialog = editor->desk.boundsOf (chooser);
     const auto cancel = dialog.getBottomRight() - juce::Point<int> (147, 24);
     const auto fileName = dialog.getBottomRight() - juce::Point<int> (40, 63);
 
-    editor.desk.click (cancel);
+    editor->desk.click (cancel);
     EXPECT_EQ (chooserWindow (false), 0u);
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", ""), "");
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
     // The empty card B opens it too; a path typed in and Return twice loads it.
-    editor.click (cardBX + 160, cardY + 150);
+    editor->click (cardBX + 160, cardY + 150);
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
-    editor.desk.click (fileName);
+    editor->desk.click (fileName);
     pumpMessages (100);
-    editor.desk.type (path ("amp.wav"));
-    editor.desk.pressKey ("Return");
+    editor->desk.type (path ("amp.wav"));
+    editor->desk.pressKey ("Return");
     pumpMessages (200);
-    editor.desk.pressKey ("Return");
+    editor->desk.pressKey ("Return");
 
     EXPECT_EQ (chooserWindow (false), 0u);
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
 }
 
-TEST (HostedEditor, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
+TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
 {
-    const auto plugin = hosted::load();
-    ASSERT_NE (plugin, nullptr);
-    DesktopEditor editor (*plugin);
-
-    if (! editor.isReady())
-        GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
-
     // The preset box at this size: 360 x 470 at (320, 265); the rows 35 apart from y 401.
     // Factory IRs are written out to the user's "FactoryIRCache" and load from there.
     const auto factory = [] (const char* name)
@@ -443,13 +441,13 @@ TEST (HostedEditor, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
     constexpr int presetsX = 226, presetsY = 40, slotBX = 552, slotBY = 376, rowX = 496, firstRowY = 416, rowPitch = 35;
 
     // BLACK, the fifth row, into slot B.
-    editor.click (presetsX, presetsY);
-    editor.click (slotBX, slotBY);
-    editor.saveScreenshot ("hosted-editor-preset-list");
-    editor.click (rowX, firstRowY + 4 * rowPitch);
+    editor->click (presetsX, presetsY);
+    editor->click (slotBX, slotBY);
+    editor->saveScreenshot ("hosted-editor-preset-list");
+    editor->click (rowX, firstRowY + 4 * rowPitch);
 
-    EXPECT_EQ (editor.storedPathOnceItIs ("irB", factory ("BLACK.wav")), factory ("BLACK.wav"));
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", ""), "");
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", factory ("BLACK.wav")), factory ("BLACK.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", ""), "");
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -458,79 +456,67 @@ TEST (HostedEditor, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
 
     // The panel closed after the load: PRESETS opens it afresh, on SLOT A.
     pumpMessages (100);
-    editor.click (presetsX, presetsY);
-    editor.click (rowX, firstRowY);
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", factory ("AQUA.wav")), factory ("AQUA.wav"));
+    editor->click (presetsX, presetsY);
+    editor->click (rowX, firstRowY);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", factory ("AQUA.wav")), factory ("AQUA.wav"));
 }
 
-TEST (HostedEditor, ExportIrFromTheEditorWritesTheFileAUserExpects)
+TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
 {
-    TempFolder files;
-    const auto folder = impulseFolder (files, { "Cab.wav" });
-
-    const auto plugin = hosted::load();
-    ASSERT_NE (plugin, nullptr);
+    writeImpulses ({ "Cab.wav" });
     plugin->prepareToPlay (48000.0, 512); // the render runs at the processor's current rate
-    DesktopEditor editor (*plugin);
 
-    if (! editor.isReady())
-        GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
-
-    ASSERT_TRUE (editor.drop (folder.getChildFile ("Cab.wav"), cardAX + 160, cardY + 150));
-    ASSERT_EQ (editor.storedPathOnceItIs ("irA", folder.getChildFile ("Cab.wav").getFullPathName()),
-               folder.getChildFile ("Cab.wav").getFullPathName());
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + 160, cardY + 150));
+    ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Cab.wav")), path ("Cab.wav"));
 
     // The EXPORT IR box at this size: 380 x 262 at (310, 369).
     constexpr int exportX = 912, exportY = 40, saveX = 616, cancelX = 384, buttonsY = 602;
 
     // Opened on slot A's folder with the name "Hollvane IR": SAVE IR writes it there.
-    editor.click (exportX, exportY);
-    editor.saveScreenshot ("hosted-editor-export-ir");
-    editor.click (saveX, buttonsY);
+    editor->click (exportX, exportY);
+    editor->saveScreenshot ("hosted-editor-export-ir");
+    editor->click (saveX, buttonsY);
+
+    /** Whether a file is there, once it is or after nine seconds. */
+    const auto appears = [] (const juce::File& file)
+    {
+        for (int i = 0; i < 300 && ! file.existsAsFile(); ++i)
+            pumpMessages (30);
+
+        return file.existsAsFile();
+    };
 
     const auto written = folder.getChildFile ("Hollvane IR.wav");
+    ASSERT_TRUE (appears (written));
 
-    for (int i = 0; i < 100 && ! written.existsAsFile(); ++i)
-        pumpMessages (30);
-
-    ASSERT_TRUE (written.existsAsFile());
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    {
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (written));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->getFormatName(), "WAV file");
-        EXPECT_EQ (reader->numChannels, 2u);
-        EXPECT_EQ (reader->bitsPerSample, 32u);
-        EXPECT_TRUE (reader->usesFloatingPointData);
-        EXPECT_EQ (reader->sampleRate, 48000.0);
-        EXPECT_GT (reader->lengthInSamples, 16);
-    }
+    // Stereo 32-bit float at the rate the host prepared the plug-in with.
+    juce::int64 length = 0;
+    EXPECT_EQ (audio_files::shapeOf (written, &length), (audio_files::Shape { "WAV file", 2, 32, true, 48000.0 }));
+    EXPECT_GT (length, 16);
 
     // The same again finds the file there and writes nothing; CANCEL closes.
     juce::MemoryBlock before, after;
     ASSERT_TRUE (written.loadFileAsData (before));
-    editor.click (exportX, exportY);
-    editor.click (saveX, buttonsY);
-    editor.click (cancelX, buttonsY);
+    editor->click (exportX, exportY);
+    editor->click (saveX, buttonsY);
+    editor->click (cancelX, buttonsY);
     ASSERT_TRUE (written.loadFileAsData (after));
     EXPECT_TRUE (after == before);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 
     // The name field has the keyboard focus with its text selected: typing
     // replaces it, and a name is made legal before it is written.
-    editor.click (exportX, exportY);
-    editor.desk.type ("my:room");
+    editor->click (exportX, exportY);
+    editor->desk.type ("my:room");
     pumpMessages (100);
-    editor.click (saveX, buttonsY);
-    EXPECT_TRUE (folder.getChildFile ("myroom.wav").existsAsFile());
+    editor->click (saveX, buttonsY);
+    EXPECT_TRUE (appears (folder.getChildFile ("myroom.wav")));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 
     // The panel is gone, and an export is an IR like any other: card A's ">"
     // steps from Cab.wav to the first of them.
-    editor.click (cardAX + 300, arrowRowY);
-    EXPECT_EQ (editor.storedPathOnceItIs ("irA", written.getFullPathName()), written.getFullPathName());
+    editor->click (cardAX + 300, arrowRowY);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", written.getFullPathName()), written.getFullPathName());
 
     plugin->releaseResources();
 }

@@ -176,9 +176,6 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
         { "room.aiff", "room.aiff.wav" },
     };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
@@ -190,14 +187,9 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
         const auto written = target.get().getChildFile (c.written);
         ASSERT_TRUE (written.existsAsFile());
 
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (written));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->getFormatName(), "WAV file");
-        EXPECT_EQ (reader->numChannels, 2u);
-        EXPECT_EQ (reader->bitsPerSample, 32u);
-        EXPECT_TRUE (reader->usesFloatingPointData);
-        EXPECT_EQ (reader->sampleRate, rate);
-        EXPECT_GT (reader->lengthInSamples, 16);
+        juce::int64 length = 0;
+        EXPECT_EQ (audio_files::shapeOf (written, &length), (audio_files::Shape { "WAV file", 2, 32, true, rate }));
+        EXPECT_GT (length, 16);
 
         // Reopened: the default name selected and no status, not "RENDERING...".
         pressExportIr();
