@@ -6,7 +6,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <vector>
 
@@ -84,12 +83,18 @@ Session::Session()
     if (d == nullptr)
         return;
 
-    int event = 0, error = 0, major = 0, minor = 0;
-    ready = XTestQueryExtension (d, &event, &error, &major, &minor) != 0;
-
     // The drag source of drops: a window of the test's own that is never shown.
     source = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
-    XFlush (d);
+
+    // The server's clock, read from a property change, stamps the events
+    // sent later, so that they fall in line with the server's own.
+    XSelectInput (d, source, PropertyChangeMask);
+    XChangeProperty (d, source, XInternAtom (d, "HOLLVANE_TEST_CLOCK", False), XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent (d, source, PropertyChangeMask, &e);
+    serverTimeAtStart = e.xproperty.time;
+    startedAt = juce::Time::getMillisecondCounter();
+    ready = true;
 }
 
 Session::~Session()
@@ -199,56 +204,104 @@ void Session::saveScreenshot (WindowId window, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (capture (window), out);
 }
 
-void Session::moveTo (juce::Point<int> screen)
+unsigned long Session::now()
 {
-    XTestFakeMotionEvent (xDisplay (display), -1, screen.x, screen.y, CurrentTime);
-    XFlush (xDisplay (display));
+    return serverTimeAtStart + (juce::Time::getMillisecondCounter() - startedAt);
 }
 
-void Session::click (juce::Point<int> screen, int button)
+void Session::moveTo (WindowId window, juce::Point<int> local)
 {
     auto* d = xDisplay (display);
-    moveTo (screen);
-    XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
-    XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
+    const auto screen = onScreen (window, local);
+
+    XEvent e {};
+    auto& m = e.xmotion;
+    m.type = MotionNotify;
+    m.display = d;
+    m.window = window;
+    m.root = DefaultRootWindow (d);
+    m.time = now();
+    m.x = local.x;
+    m.y = local.y;
+    m.x_root = screen.x;
+    m.y_root = screen.y;
+    m.same_screen = True;
+
+    // An empty mask sends the event to the client that made the window.
+    XSendEvent (d, window, False, NoEventMask, &e);
     XFlush (d);
 }
 
-void Session::type (const juce::String& text)
+void Session::click (WindowId window, juce::Point<int> local, int button)
 {
     auto* d = xDisplay (display);
-    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+    const auto screen = onScreen (window, local);
+    const unsigned int heldMask = button == 3 ? Button3Mask : Button1Mask;
 
-    for (const auto c : text)
+    for (const bool press : { true, false })
     {
-        // Latin-1 characters are their own key symbols.
-        const auto symbol = (KeySym) c;
-        const auto code = XKeysymToKeycode (d, symbol);
-
-        if (code == 0)
-            continue;
-
-        const bool shifted = XkbKeycodeToKeysym (d, code, 0, 0) != symbol;
-
-        if (shifted)
-            XTestFakeKeyEvent (d, shift, True, CurrentTime);
-
-        XTestFakeKeyEvent (d, code, True, CurrentTime);
-        XTestFakeKeyEvent (d, code, False, CurrentTime);
-
-        if (shifted)
-            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+        XEvent e {};
+        auto& b = e.xbutton;
+        b.type = press ? ButtonPress : ButtonRelease;
+        b.display = d;
+        b.window = window;
+        b.root = DefaultRootWindow (d);
+        b.time = now();
+        b.x = local.x;
+        b.y = local.y;
+        b.x_root = screen.x;
+        b.y_root = screen.y;
+        b.state = press ? 0 : heldMask;
+        b.button = (unsigned int) button;
+        b.same_screen = True;
+        XSendEvent (d, window, False, NoEventMask, &e);
     }
 
     XFlush (d);
 }
 
-void Session::pressKey (const char* keyName)
+void Session::sendKey (WindowId window, unsigned int keycode, unsigned int state)
 {
     auto* d = xDisplay (display);
-    const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
-    XTestFakeKeyEvent (d, code, True, CurrentTime);
-    XTestFakeKeyEvent (d, code, False, CurrentTime);
+
+    for (const bool press : { true, false })
+    {
+        XEvent e {};
+        auto& k = e.xkey;
+        k.type = press ? KeyPress : KeyRelease;
+        k.display = d;
+        k.window = window;
+        k.root = DefaultRootWindow (d);
+        k.time = now();
+        k.state = state;
+        k.keycode = keycode;
+        k.same_screen = True;
+        XSendEvent (d, window, False, NoEventMask, &e);
+    }
+}
+
+void Session::type (WindowId window, const juce::String& text)
+{
+    auto* d = xDisplay (display);
+
+    for (const auto c : text)
+    {
+        // Latin-1 characters are their own key symbols; those on a key's
+        // second level need Shift.
+        const auto symbol = (KeySym) c;
+        const auto code = XKeysymToKeycode (d, symbol);
+
+        if (code != 0)
+            sendKey (window, code, XkbKeycodeToKeysym (d, code, 0, 0) == symbol ? 0u : (unsigned int) ShiftMask);
+    }
+
+    XFlush (d);
+}
+
+void Session::pressKey (WindowId window, const char* keyName)
+{
+    auto* d = xDisplay (display);
+    sendKey (window, XKeysymToKeycode (d, XStringToKeysym (keyName)), 0);
     XFlush (d);
 }
 

@@ -4,11 +4,15 @@
 
 #include <functional>
 
-/** Input to a plug-in's window the way a user's desktop delivers it: through
-    the X server, on a connection of the test's own. A hosted plug-in runs its
-    own copy of JUCE, so its components are out of the host's reach; pointer
-    presses, typed keys and file drops sent through the X server reach them
-    just as a user's would. */
+/** Input to a plug-in's windows the way a user's desktop delivers it: X
+    events through the X server, on a connection of the test's own. A hosted
+    plug-in runs its own copy of JUCE, so its components are out of the
+    host's reach; pointer presses, typed keys and file drops sent through the
+    X server reach them as a user's would.
+
+    Presses and keys are sent to a given window rather than to the screen's
+    pointer and focus, so that windows of other tests running beside this
+    one on the same display cannot take them. */
 namespace desktop
 {
     using WindowId = unsigned long;
@@ -19,8 +23,7 @@ namespace desktop
         Session();
         ~Session();
 
-        /** Whether the display and its XTEST extension (synthesized pointer
-            and keys) are there. */
+        /** Whether the display is there. */
         bool isReady() const noexcept { return ready; }
 
         /** A host window's native id. */
@@ -46,17 +49,17 @@ namespace desktop
         /** A window's capture, saved as a PNG artefact in the build folder. */
         void saveScreenshot (WindowId window, const juce::String& name);
 
-        /** The pointer moved to a point of the screen. */
-        void moveTo (juce::Point<int> screen);
+        /** The pointer moved to a point of a window. */
+        void moveTo (WindowId window, juce::Point<int> local);
 
-        /** A press and release of a mouse button (1 left, 3 right) at a point of the screen. */
-        void click (juce::Point<int> screen, int button = 1);
+        /** A press and release of a mouse button (1 left, 3 right) at a point of a window. */
+        void click (WindowId window, juce::Point<int> local, int button = 1);
 
-        /** Keys typed on the keyboard, to whichever window has the focus. */
-        void type (const juce::String& text);
+        /** Keys typed into a window. */
+        void type (WindowId window, const juce::String& text);
 
-        /** One key by its X name, e.g. "Return" or "Escape". */
-        void pressKey (const char* keyName);
+        /** One key by its X name, e.g. "Return" or "Escape", pressed in a window. */
+        void pressKey (WindowId window, const char* keyName);
 
         /** Drops files on a window at a point of the screen, as a file
             manager does: the XDND protocol, with the paths as a URI list.
@@ -70,7 +73,12 @@ namespace desktop
         Session& operator= (const Session&) = delete;
 
     private:
+        void sendKey (WindowId window, unsigned int keycode, unsigned int state);
+        unsigned long now();
+
         void* display = nullptr;
+        unsigned long serverTimeAtStart = 0;
+        juce::uint32 startedAt = 0;
         WindowId source = 0;
         bool ready = false;
     };

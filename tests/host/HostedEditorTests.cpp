@@ -254,7 +254,7 @@ namespace
     public:
         explicit DesktopEditor (juce::AudioPluginInstance& p) : plugin (p), window (p)
         {
-            view = desk.dropTargetBelow (desktop::Session::windowOf (window.get()));
+            view = desk.isReady() ? desk.dropTargetBelow (desktop::Session::windowOf (window.get())) : 0;
         }
 
         bool isReady() const { return desk.isReady() && view != 0; }
@@ -265,11 +265,14 @@ namespace
         void click (int x, int y, int button = 1)
         {
             // The pointer arrives first, as a hand moves it there.
-            desk.moveTo (at (x, y));
+            desk.moveTo (view, { x, y });
             pumpMessages (40);
-            desk.click (at (x, y), button);
+            desk.click (view, { x, y }, button);
             pumpMessages (120); // the action, then the editor's next timer tick
         }
+
+        /** Keys typed into the editor. */
+        void type (const juce::String& text) { desk.type (view, text); }
 
         bool drop (const juce::File& file, int x, int y)
         {
@@ -317,7 +320,7 @@ namespace
             editor = std::make_unique<DesktopEditor> (*plugin);
 
             if (! editor->isReady())
-                GTEST_SKIP() << "needs an X display with XTEST and the plug-in's view";
+                GTEST_SKIP() << "needs an X display and the plug-in's view";
         }
 
         /** Small real IRs in the test's folder. */
@@ -404,11 +407,11 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     editor->desk.saveScreenshot (chooser, "hosted-chooser");
 
     // JUCE's dialog: Cancel and Open at its foot, the file-name field above them.
-    const auto dialog = editor->desk.boundsOf (chooser);
-    const auto cancel = dialog.getBottomRight() - juce::Point<int> (147, 24);
-    const auto fileName = dialog.getBottomRight() - juce::Point<int> (40, 63);
+    const auto dialogSize = editor->desk.boundsOf (chooser).getBottomRight() - editor->desk.boundsOf (chooser).getTopLeft();
+    const auto cancel = dialogSize - juce::Point<int> (147, 24);
+    const auto fileName = dialogSize - juce::Point<int> (40, 63);
 
-    editor->desk.click (cancel);
+    editor->desk.click (chooser, cancel);
     EXPECT_EQ (chooserWindow (false), 0u);
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
@@ -417,12 +420,12 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     editor->click (cardBX + 160, cardY + 150);
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
-    editor->desk.click (fileName);
+    editor->desk.click (chooser, fileName);
     pumpMessages (100);
-    editor->desk.type (path ("amp.wav"));
-    editor->desk.pressKey ("Return");
+    editor->desk.type (chooser, path ("amp.wav"));
+    editor->desk.pressKey (chooser, "Return");
     pumpMessages (200);
-    editor->desk.pressKey ("Return");
+    editor->desk.pressKey (chooser, "Return");
 
     EXPECT_EQ (chooserWindow (false), 0u);
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));
@@ -507,7 +510,7 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     // The name field has the keyboard focus with its text selected: typing
     // replaces it, and a name is made legal before it is written.
     editor->click (exportX, exportY);
-    editor->desk.type ("my:room");
+    editor->type ("my:room");
     pumpMessages (100);
     editor->click (saveX, buttonsY);
     EXPECT_TRUE (appears (folder.getChildFile ("myroom.wav")));
