@@ -211,73 +211,51 @@ unsigned long Session::now()
 
 void Session::moveTo (WindowId window, juce::Point<int> local)
 {
-    auto* d = xDisplay (display);
-    const auto screen = onScreen (window, local);
-
-    XEvent e {};
-    auto& m = e.xmotion;
-    m.type = MotionNotify;
-    m.display = d;
-    m.window = window;
-    m.root = DefaultRootWindow (d);
-    m.time = now();
-    m.x = local.x;
-    m.y = local.y;
-    m.x_root = screen.x;
-    m.y_root = screen.y;
-    m.same_screen = True;
-
-    // An empty mask sends the event to the client that made the window.
-    XSendEvent (d, window, False, NoEventMask, &e);
-    XFlush (d);
+    sendInput (window, MotionNotify, local, 0, 0);
+    XFlush (xDisplay (display));
 }
 
 void Session::click (WindowId window, juce::Point<int> local, int button)
 {
+    const unsigned int held = button == 3 ? Button3Mask : Button1Mask;
+    sendInput (window, ButtonPress, local, 0, (unsigned int) button);
+    sendInput (window, ButtonRelease, local, held, (unsigned int) button);
+    XFlush (xDisplay (display));
+}
+
+void Session::sendInput (WindowId window, int type, juce::Point<int> local, unsigned int state, unsigned int detail)
+{
     auto* d = xDisplay (display);
     const auto screen = onScreen (window, local);
-    const unsigned int heldMask = button == 3 ? Button3Mask : Button1Mask;
 
-    for (const bool press : { true, false })
-    {
-        XEvent e {};
-        auto& b = e.xbutton;
-        b.type = press ? ButtonPress : ButtonRelease;
-        b.display = d;
-        b.window = window;
-        b.root = DefaultRootWindow (d);
-        b.time = now();
-        b.x = local.x;
-        b.y = local.y;
-        b.x_root = screen.x;
-        b.y_root = screen.y;
-        b.state = press ? 0 : heldMask;
-        b.button = (unsigned int) button;
-        b.same_screen = True;
-        XSendEvent (d, window, False, NoEventMask, &e);
-    }
+    // Pointer and key events share these fields, in the same places.
+    XEvent e {};
+    auto& k = e.xkey;
+    k.type = type;
+    k.display = d;
+    k.window = window;
+    k.root = DefaultRootWindow (d);
+    k.time = now();
+    k.x = local.x;
+    k.y = local.y;
+    k.x_root = screen.x;
+    k.y_root = screen.y;
+    k.state = state;
+    k.same_screen = True;
 
-    XFlush (d);
+    if (type == ButtonPress || type == ButtonRelease)
+        e.xbutton.button = detail;
+    else if (type == KeyPress || type == KeyRelease)
+        k.keycode = detail;
+
+    // An empty mask sends the event to the client that made the window.
+    XSendEvent (d, window, False, NoEventMask, &e);
 }
 
 void Session::sendKey (WindowId window, unsigned int keycode, unsigned int state)
 {
-    auto* d = xDisplay (display);
-
-    for (const bool press : { true, false })
-    {
-        XEvent e {};
-        auto& k = e.xkey;
-        k.type = press ? KeyPress : KeyRelease;
-        k.display = d;
-        k.window = window;
-        k.root = DefaultRootWindow (d);
-        k.time = now();
-        k.state = state;
-        k.keycode = keycode;
-        k.same_screen = True;
-        XSendEvent (d, window, False, NoEventMask, &e);
-    }
+    sendInput (window, KeyPress, {}, state, keycode);
+    sendInput (window, KeyRelease, {}, state, keycode);
 }
 
 void Session::type (WindowId window, const juce::String& text)

@@ -73,6 +73,7 @@ namespace desktop
         Session& operator= (const Session&) = delete;
 
     private:
+        void sendInput (WindowId window, int type, juce::Point<int> local, unsigned int state, unsigned int detail);
         void sendKey (WindowId window, unsigned int keycode, unsigned int state);
         unsigned long now();
 
