@@ -19,4 +19,9 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorShellTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControlsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorLinkTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponentTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorActionsTests.cpp)
