@@ -73,10 +73,22 @@ hollvane_with_test_display() (
     : >"$work/server.auth"
     xauth -q -f "$work/server.auth" add :0 . "$cookie"
 
-    Xvfb -displayfd 3 -screen 0 "$HOLLVANE_TEST_SCREEN" -nolisten tcp -auth "$work/server.auth" \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    _hollvane_wait_for Xvfb "$xvfb_pid" _hollvane_has_display_number "$work/display" || fail "Xvfb"
+    # Two servers starting at the same moment can pick the same free number,
+    # and one of them then gives up: a few more tries settle that.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 "$HOLLVANE_TEST_SCREEN" -nolisten tcp -auth "$work/server.auth" \
+            3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        if _hollvane_wait_for Xvfb "$xvfb_pid" _hollvane_has_display_number "$work/display"; then
+            break
+        fi
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        [ "$attempt" -lt 5 ] || fail "Xvfb"
+        sleep "0.$((RANDOM % 9 + 1))"
+    done
 
     export DISPLAY=":$(head -n 1 "$work/display")"
     export XAUTHORITY="$work/client.auth"

@@ -251,17 +251,30 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
     const auto second = harness::decayingIr (6000, 1, 22);
     harness::loadImpulse (processor, 0, first, 48000.0, true);
 
-    juce::AudioBuffer<float> input (2, 256 * 188), output (2, 256 * 188);
+    // The loader builds on its own thread, in wall-clock time: blocks go on,
+    // paced like a real audio thread, until it has had a full second whatever
+    // the machine's load, and then for the quarter second that is checked.
+    constexpr int loadAt = 9984;
+    constexpr int checked = 12000;
+    const auto maxLength = 256 * 2000;
+    juce::AudioBuffer<float> input (2, maxLength), output (2, maxLength);
     juce::Random random (4);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (c, i, random.nextFloat() - 0.5f);
 
-    for (int start = 0; start < input.getNumSamples(); start += 256)
+    auto loadedAt = std::chrono::steady_clock::now();
+    int end = maxLength;
+    int settledFrom = -1;
+
+    for (int start = 0; start < end; start += 256)
     {
-        if (start == 9984)
+        if (start == loadAt)
+        {
             harness::loadImpulse (processor, 0, second, 48000.0, true);
+            loadedAt = std::chrono::steady_clock::now();
+        }
 
         juce::AudioBuffer<float> block (2, 256);
 
@@ -273,12 +286,19 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, start, block, c, 0, 256);
 
-        // In real time, more or less, so that the loader has time to build.
+        if (start > loadAt && settledFrom < 0 && std::chrono::steady_clock::now() - loadedAt > std::chrono::seconds (1))
+        {
+            settledFrom = start + 256 + 4800; // past the crossfade, should it have only just begun
+            end = std::min (maxLength, settledFrom + checked);
+        }
+
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
+    ASSERT_GT (settledFrom, 0) << "the loader was never given a second";
+
     // Before the load the first IR plays; in the last quarter second only the second.
-    for (const auto& [ir, from, to] : { std::tuple { &first, 6000, 9984 }, std::tuple { &second, 36000, 256 * 188 } })
+    for (const auto& [ir, from, to] : { std::tuple { &first, 6000, loadAt }, std::tuple { &second, end - checked, end } })
         for (int c = 0; c < 2; ++c)
             for (int i = from; i < to; ++i)
                 ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
