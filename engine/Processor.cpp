@@ -111,7 +111,7 @@ void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     sizeWorkBuffers (workBuffersA, currentNumChannels, maxBlock);
     sizeWorkBuffers (workBuffersB, currentNumChannels, maxBlock);
     detectorBuffer.setSize (currentNumChannels, maxBlock, false, false, true);
-    fftScratch.reserve (fftScratchBytesFor (maxBlock));
+    fftScratch.reserve (fftScratchBytesFor (maxBlock, engineHeadSize));
     preparedBlockSize = maxBlock;
 
     refineSmoother.reset (sampleRate, 0.02);

@@ -142,8 +142,14 @@ public:
     const hollvane::RawParameters raw { parameters };
 
     juce::CriticalSection slotLock;
-    hollvane::ConvolverBank slotA;
-    hollvane::ConvolverBank slotB;
+
+    /** One background thread loads the IRs of every engine of this instance
+        (JUCE's loader polls its queue, so a thread per engine would keep the
+        machine busy while nothing plays). Declared before the slots so that
+        it outlives their engines. */
+    juce::dsp::ConvolutionMessageQueue engineLoader;
+    hollvane::ConvolverBank slotA { engineLoader, 0 };
+    hollvane::ConvolverBank slotB { engineLoader, 1 };
     std::atomic<bool> realignRequested { false };
     std::array<juce::String, 2> lastIrFolders;
 

@@ -191,6 +191,14 @@ void HollvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels == 0 || buffer.getNumSamples() == 0)
         return;
 
+    const bool slotsPlay = ! controls.postMode && preparedBlockSize > 0;
+
+    if (! (slotsPlay && controls.readyA))
+        slotA.skipEngines();
+
+    if (! (slotsPlay && controls.readyB))
+        slotB.skipEngines();
+
     if (controls.postMode)
     {
         processPostMode (buffer, controls);
@@ -250,17 +258,27 @@ void HollvaneAudioProcessor::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuf
 {
     const int ch = controls.numChannels;
     const int n = block.getNumSamples();
+    std::array<bool, numIrVariants> fed {};
 
     const auto run = [&] (IrVariant variant)
     {
+        const auto v = (size_t) variantIndex (variant);
+        auto& engine = slot.variantConvolvers[v];
         auto& out = work[variant];
         out.setSize (ch, n, false, false, true);
 
         for (int k = 0; k < ch; ++k)
             out.copyFrom (k, 0, block, k, 0, n);
 
+        // An engine that sat out the last block still holds what it heard
+        // before the gap, maybe minutes ago; it starts again from silence.
+        // reset() only clears the engine's buffers.
+        if (! slot.engineFed[v])
+            engine.reset();
+
         juce::dsp::AudioBlock<float> audio (out.getArrayOfWritePointers(), (size_t) ch, (size_t) n);
-        slot.variantConvolvers[(size_t) variantIndex (variant)].process (juce::dsp::ProcessContextReplacing<float> (audio));
+        engine.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        fed[v] = true;
     };
 
     run (IrVariant::Aligned);
@@ -277,6 +295,8 @@ void HollvaneAudioProcessor::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuf
     if (bc > variantThreshold || bt > variantThreshold)   run (IrVariant::BodyPlus);
     if (sc < -variantThreshold || st < -variantThreshold) run (IrVariant::SoulMinus);
     if (sc > variantThreshold || st > variantThreshold)   run (IrVariant::SoulPlus);
+
+    slot.engineFed = fed;
 }
 
 void HollvaneAudioProcessor::processSlots (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept

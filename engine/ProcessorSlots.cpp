@@ -65,29 +65,38 @@ void HollvaneAudioProcessor::installSlot (ConvolverBank& bank, DesignedSlot&& de
                                                                      juce::dsp::Convolution::Normalise::no);
     };
 
+    // Every JUCE wrapper holds the callback lock around processBlock, so under
+    // it no block is in flight. The loads are queued under it: all engines of
+    // the instance share one load queue, which takes one writer at a time and
+    // which the audio thread writes to as well (JUCE hands it the engines it
+    // retires). Queuing and the copies below are quick, so the audio thread
+    // waits microseconds at most.
     if (enginesIdle)
     {
+        {
+            const juce::ScopedLock betweenBlocks (getCallbackLock());
+
+            for (int v = 0; v < numIrVariants; ++v)
+                load (v);
+        }
+
         // Preparing idle engines runs the queued loads here and installs the
         // new IRs outright; otherwise a new slot would join the mix through
         // the engines' crossfade from their pass-through default and play the
         // dry input, with its loudness gain, for its first 50 ms.
-        for (int v = 0; v < numIrVariants; ++v)
-            load (v);
-
         if (enginesPrepared)
             bank.prepareEngines (engineSpec);
     }
 
-    // Every JUCE wrapper holds the callback lock around processBlock, so under
-    // it no block is in flight: the engines' load queues (which the audio
-    // thread also touches) and the slot's numbers change between blocks, and
-    // a block never sees half of a rebuild. What is done here only queues and
-    // copies, so the audio thread waits microseconds at most.
+    // The slot's numbers change between blocks too, so that a block never
+    // sees half of a rebuild.
     const juce::ScopedLock betweenBlocks (getCallbackLock());
 
     if (! enginesIdle)
         for (int v = 0; v < numIrVariants; ++v)
             load (v);
+    else
+        bank.engineFed.fill (true); // freshly prepared engines hold no old input to clear
 
     bank.gainTarget.store (designed.gain);
 

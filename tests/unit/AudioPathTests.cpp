@@ -20,7 +20,7 @@ namespace
 
     /** What the processor should give for a unit impulse: an IR scaled. */
     void expectImpulseResponse (const juce::AudioBuffer<float>& out, int channel,
-                                const juce::AudioBuffer<float>& ir, float scale, const char* what)
+                                const juce::AudioBuffer<float>& ir, float scale, const std::string& what)
     {
         const float tolerance = 2.0e-5f * std::max (1.0f, ir.getMagnitude (0, ir.getNumSamples()) * std::abs (scale));
 
@@ -89,12 +89,15 @@ TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
 
 TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
 {
+    // An IR whose corrected variant comes out quieter than the IR itself.
+    const auto cab = harness::decayingIr (1200, 1, 12);
     prepare ({ { ParamIds::refine, 2.0f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 0, cab, rate);
 
-    const auto designed = designSlot (cabA, rate, false);
+    const auto designed = designSlot (cab, rate, false);
     const float m = morphGain (designed.gramMatrix, 1.0f, 0.0f, 0.0f);
     const float k = designed.gain;
+    ASSERT_GT (m, 1.1f);
 
     // m = 10^(d/20) with d the loaded IR's weighted energy over the corrected
     // one's in dB, kept within 0..6.
@@ -382,6 +385,95 @@ TEST_F (AudioPathTest, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
         EXPECT_FALSE (requestedAfterABlock()) << "block " << b;
 }
 
+TEST_F (AudioPathTest, ALongIrPlaysWholeAndInTimeAtEveryBlockSize)
+{
+    // Longer than the engines' head, so that their tail plays too, and must
+    // join the head without a gap or a delay. B, a copy of A that starts 40
+    // samples later, is moved onto A and must play exactly with it.
+    const auto cab = harness::decayingIr (20000, 1, 8);
+    juce::AudioBuffer<float> late (1, 20040);
+    late.clear();
+    late.copyFrom (0, 40, cab, 0, 0, 20000);
+
+    struct Case { int prepared; int block; bool withB; };
+    const Case cases[] = { { 32, 32, false }, { 64, 64, true }, { 256, 256, false }, { 256, 100, true },
+                           { 1024, 1000, false }, { 512, 3000, true } };
+
+    for (const auto& c : cases)
+    {
+        prepare ({ { ParamIds::blend, 0.5f } }, rate, c.prepared);
+        processor.clearSlot (0);
+        processor.clearSlot (1);
+        harness::loadImpulse (processor, 0, cab, rate);
+
+        if (c.withB)
+        {
+            harness::loadImpulse (processor, 1, late, rate);
+            ASSERT_TRUE (processor.slotB.alignedToA.load());
+        }
+
+        const auto what = "prepared " + std::to_string (c.prepared) + ", blocks of " + std::to_string (c.block)
+                        + (c.withB ? ", with B" : "");
+        const float k = processor.slotA.gainTarget.load();
+        const auto out = impulseResponse (21000, c.block);
+        expectImpulseResponse (out, 0, cab, k * mixTrim, what + ", left");
+        expectImpulseResponse (out, 1, cab, k * mixTrim, what + ", right");
+    }
+}
+
+TEST_F (AudioPathTest, AnEngineThatSatOutStartsAgainFromSilence)
+{
+    // Body or Soul swinging to the other side leaves the engine of the first
+    // side out; POST mode leaves all of them out. When they come back after
+    // a long silence, what they heard before must not play again.
+    struct Case { const char* name; const char* id; float playing; float away; };
+    const Case cases[] = {
+        { "Body",      ParamIds::body,     0.8f, -0.8f },
+        { "Soul",      ParamIds::harsh,   -0.8f,  0.8f },
+        { "POST mode", ParamIds::postMode, 0.0f,  1.0f },
+    };
+
+    const auto cab = harness::decayingIr (12000, 2, 4);
+
+    for (const auto& c : cases)
+    {
+        HollvaneAudioProcessor p (commonData.get());
+        harness::setPlain (p, ParamIds::refine, 2.0f);
+        harness::setPlain (p, c.id, c.playing);
+        p.prepareToPlay (rate, 256);
+        harness::loadImpulse (p, 0, cab, rate);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::Random random (6);
+
+        const auto play = [&] (double seconds, bool silent)
+        {
+            float peak = 0.0f;
+
+            for (int b = 0; b < (int) (seconds * rate) / 256; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        audio.setSample (ch, i, silent ? 0.0f : random.nextFloat() - 0.5f);
+
+                harness::process (p, audio);
+                peak = std::max (peak, audio.getMagnitude (0, 256));
+            }
+
+            return peak;
+        };
+
+        ASSERT_GT (play (0.5, false), 0.01f) << c.name;
+        harness::setPlain (p, c.id, c.away);
+        play (0.3, false);
+        play (1.0, true);
+        ASSERT_EQ (play (0.3, true), 0.0f) << c.name << ": the output is silent before the change back";
+
+        harness::setPlain (p, c.id, c.playing);
+        EXPECT_EQ (play (0.5, true), 0.0f) << c.name << ": old audio came back";
+    }
+}
+
 TEST_F (AudioPathTest, HostBlocksLongerThanPreparedRunInPieces)
 {
     prepare ({}, rate, 64);
@@ -430,17 +522,50 @@ TEST_F (AudioPathTest, ExtraHostChannelsAreClearedWhenTheSlotsPlay)
     EXPECT_TRUE (allFinite (audio));
 }
 
-TEST_F (AudioPathTest, EmptyBuffersAreLeftAlone)
+TEST_F (AudioPathTest, EmptyBlocksLeaveTheStreamAsItWas)
 {
-    prepare ({});
-    harness::loadImpulse (processor, 0, cabA, rate);
+    // Blocks without samples or channels between the real ones, as some hosts
+    // send, in normal and in POST mode: the output is the same as without them.
+    const auto run = [&] (bool withEmptyBlocks)
+    {
+        HollvaneAudioProcessor p (commonData.get());
+        harness::setPlain (p, ParamIds::refine, 1.0f);
+        harness::setPlain (p, ParamIds::body, 0.5f);
+        p.prepareToPlay (rate, 256);
+        harness::loadImpulse (p, 0, harness::decayingIr (5000, 1, 3), rate);
 
-    juce::AudioBuffer<float> noChannels (0, 128), noSamples (2, 0);
-    harness::process (processor, noChannels);
-    harness::process (processor, noSamples);
+        juce::AudioBuffer<float> audio (2, 256), noChannels (0, 256), noSamples (2, 0), all (2, 0);
+        juce::Random random (2);
 
-    harness::setPlain (processor, ParamIds::postMode, 1.0f);
-    harness::process (processor, noChannels);
-    harness::process (processor, noSamples);
-    SUCCEED();
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 20 || block == 40)
+                harness::setPlain (p, ParamIds::postMode, block == 20 ? 1.0f : 0.0f);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    audio.setSample (c, i, random.nextFloat() - 0.5f);
+
+            if (withEmptyBlocks)
+            {
+                harness::process (p, noChannels);
+                harness::process (p, noSamples);
+            }
+
+            harness::process (p, audio);
+            all.setSize (2, all.getNumSamples() + 256, true);
+
+            for (int c = 0; c < 2; ++c)
+                all.copyFrom (c, all.getNumSamples() - 256, audio, c, 0, 256);
+        }
+
+        return all;
+    };
+
+    const auto plain = run (false);
+    const auto interrupted = run (true);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            ASSERT_EQ (interrupted.getSample (c, i), plain.getSample (c, i)) << "channel " << c << ", sample " << i;
 }

@@ -1,6 +1,7 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
 #include "support/AudioChecks.h"
+#include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -250,20 +251,43 @@ TEST (ProcessorFolders, DefaultInstanceLooksBelowTheMachineWideDataFolder)
                    .getChildFile ("Ondrel").getChildFile ("Hollvane").getChildFile ("IRs").getChildFile ("mirel tint 2025"));
 }
 
-TEST_F (ProcessorShellTest, BlocksLargerThanPreparedComeOutFinite)
+TEST_F (ProcessorShellTest, BlocksOfAnySizeSoundAsOneStream)
 {
+    // Blocks shorter than prepared, just longer and far longer, one after the
+    // other: the output is the input convolved with the IR as one stream.
     processor.prepareToPlay (48000.0, 64);
+    const auto ir = harness::decayingIr (3000, 1, 6);
+    harness::loadImpulse (processor, 0, ir, 48000.0, true);
+
+    const int sizes[] = { 1, 63, 64, 65, 1024, 4097, 7, 64 };
+    int total = 0;
+
+    for (const int size : sizes)
+        total += size;
+
+    juce::AudioBuffer<float> input (2, total), output (2, total);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            input.setSample (ch, i, std::sin (0.01f * (float) i + (float) ch));
+
     juce::MidiBuffer midi;
 
-    for (const int size : { 1, 63, 64, 65, 1024, 4097 })
+    for (int start = 0, b = 0; start < total; start += sizes[b++])
     {
-        juce::AudioBuffer<float> buffer (2, size);
+        juce::AudioBuffer<float> buffer (2, sizes[b]);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < size; ++i)
-                buffer.setSample (ch, i, std::sin (0.01f * (float) i + (float) ch));
+            buffer.copyFrom (ch, 0, input, ch, start, sizes[b]);
 
         processor.processBlock (buffer, midi);
-        EXPECT_TRUE (allFinite (buffer)) << size;
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, buffer, ch, 0, sizes[b]);
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            ASSERT_NEAR (output.getSample (ch, i), convolvedAt (input, ch, ir, i) * 0.31622776, 2.0e-5)
+                << "channel " << ch << ", sample " << i;
 }

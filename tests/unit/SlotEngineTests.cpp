@@ -1,13 +1,18 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
+#include "engine/SlotDesign.h"
 #include "support/AudioChecks.h"
+#include "support/AudioFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <thread>
+#include <tuple>
 
 using namespace hollvane;
 
@@ -108,19 +113,28 @@ TEST_F (SlotEngineTest, FirstRebuildStartsAtTheGainAndAPlayingSlotGlidesToIt)
     EXPECT_EQ (processor.slotA.gainSmoothed.load(), 1.0f);
 }
 
-TEST_F (SlotEngineTest, ANewSlotPlaysItsIrFromItsFirstBlock)
+TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
 {
     // No block has run since the load: a slot that joined through the
-    // engines' crossfade would still give the dry impulse here.
-    const auto ir = harness::decayingIr (1500, 1, 9);
+    // engines' crossfade would still give the dry impulse here. The IR is
+    // longer than the engines' head, so their tails must be in place as well.
+    const auto ir = harness::decayingIr (9000, 1, 9);
     harness::loadImpulse (processor, 0, ir, 48000.0);
     ASSERT_TRUE (processor.slotA.ready.load());
 
-    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 2048);
+    const auto designed = designSlot (ir, 48000.0, false);
 
-    for (int c = 0; c < out.getNumChannels(); ++c)
-        for (int i = 0; i < 2048; ++i)
-            ASSERT_NEAR (out.getSample (c, i), i < 1500 ? ir.getSample (0, i) : 0.0f, 1.0e-5f) << "sample " << i;
+    for (int v = 0; v < numIrVariants; ++v)
+    {
+        const auto& expected = designed.variants[(size_t) v];
+        const auto out = impulseThrough (processor.slotA, static_cast<IrVariant> (v), 10240);
+        const float tolerance = 1.0e-5f * std::max (1.0f, expected.getMagnitude (0, expected.getNumSamples()));
+
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            for (int i = 0; i < 10240; ++i)
+                ASSERT_NEAR (out.getSample (c, i), i < 9000 ? expected.getSample (0, i) : 0.0f, tolerance)
+                    << "variant " << v << ", sample " << i;
+    }
 }
 
 TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
@@ -227,4 +241,108 @@ TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
 
     EXPECT_TRUE (allFiniteSoFar.load());
     EXPECT_GT (blocks.load(), 0);
+}
+
+TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
+{
+    // The new IR is built on the loader thread that every engine of the
+    // instance shares, while the old one plays on; the engine then fades over.
+    const auto first = harness::decayingIr (6000, 1, 21);
+    const auto second = harness::decayingIr (6000, 1, 22);
+    harness::loadImpulse (processor, 0, first, 48000.0, true);
+
+    juce::AudioBuffer<float> input (2, 256 * 188), output (2, 256 * 188);
+    juce::Random random (4);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, random.nextFloat() - 0.5f);
+
+    for (int start = 0; start < input.getNumSamples(); start += 256)
+    {
+        if (start == 9984)
+            harness::loadImpulse (processor, 0, second, 48000.0, true);
+
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, 256);
+
+        harness::process (processor, block);
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, 256);
+
+        // In real time, more or less, so that the loader has time to build.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    // Before the load the first IR plays; in the last quarter second only the second.
+    for (const auto& [ir, from, to] : { std::tuple { &first, 6000, 9984 }, std::tuple { &second, 36000, 256 * 188 } })
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
+                    << "channel " << c << ", sample " << i;
+}
+
+TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
+{
+    const TempFolder folder;
+    const auto ir = harness::decayingIr (20000, 1, 12);
+    const auto irFile = folder.get().getChildFile ("long.wav");
+    audio_files::write (irFile, ir, 48000.0, 32);
+    ASSERT_TRUE (processor.loadIrFile (0, irFile, nullptr, true));
+
+    juce::String error;
+    const auto target = folder.get().getChildFile ("export.wav");
+    ASSERT_TRUE (processor.exportIr (target, &error)) << error;
+
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_GE (reader->lengthInSamples, 20000);
+
+    juce::AudioBuffer<float> exported (2, 20000);
+    reader->read (&exported, 0, 20000, 0, true, true);
+
+    // The mix's -10 dB and the export's +10 dB leave the IR at its own level.
+    const float tolerance = 2.0e-5f * ir.getMagnitude (0, 20000);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_NEAR (exported.getSample (c, i), ir.getSample (0, i), tolerance) << "channel " << c << ", sample " << i;
+}
+
+TEST (TailPhases, EnginesThatPlayTogetherDoTheirTailWorkInDifferentBlocks)
+{
+    // The engines that play at once: Aligned, Neutral, one Body side and one
+    // Soul side of each slot. Where the head holds eight or more of the
+    // engines' blocks, each gets a block of its own; where it holds fewer,
+    // they share them evenly; where it holds one, there is nothing to spread.
+    constexpr std::array playing { IrVariant::Aligned, IrVariant::Neutral, IrVariant::BodyMinus, IrVariant::SoulPlus };
+
+    for (const int maxBlock : { 32, 64, 100, 128, 256, 512, 1024, 4096 })
+    {
+        const int headBlock = juce::nextPowerOfTwo (maxBlock);
+        const int phases = std::max (1, engineHeadSize / headBlock);
+        std::map<int, int> enginesPerOffset;
+
+        for (const int slot : { 0, 1 })
+            for (const auto variant : playing)
+            {
+                const int offset = tailPhaseOffset (slot, variant, maxBlock);
+                EXPECT_EQ (offset % headBlock, 0) << maxBlock;
+                EXPECT_LT (offset, std::max (engineHeadSize, headBlock)) << maxBlock;
+                ++enginesPerOffset[offset];
+            }
+
+        EXPECT_EQ ((int) enginesPerOffset.size(), std::min (phases, 8)) << "blocks of " << maxBlock;
+
+        for (const auto& [offset, engines] : enginesPerOffset)
+            EXPECT_EQ (engines, 8 / std::min (phases, 8)) << "blocks of " << maxBlock << ", offset " << offset;
+
+        // The other side of Body or Soul takes its partner's block.
+        EXPECT_EQ (tailPhaseOffset (0, IrVariant::BodyPlus, maxBlock), tailPhaseOffset (0, IrVariant::BodyMinus, maxBlock));
+        EXPECT_EQ (tailPhaseOffset (1, IrVariant::SoulMinus, maxBlock), tailPhaseOffset (1, IrVariant::SoulPlus, maxBlock));
+    }
 }
