@@ -136,6 +136,21 @@ BlockControls controlsFor (const ParameterValues& v) noexcept
 }
 
 //==============================================================================
+template <typename Apply>
+void AudioPath::forEachControl (const BlockControls& c, Apply&& apply) noexcept
+{
+    apply (refineSmoother, c.refine);
+    apply (bodySmoother, c.body);
+    apply (soulSmoother, c.soul);
+    apply (blendSmoother, c.blend);
+    apply (levelASmoother, c.levelA);
+    apply (levelBSmoother, c.levelB);
+    apply (tiltASmoother, c.tiltA);
+    apply (tiltBSmoother, c.tiltB);
+    apply (postTiltSmoother, c.postTilt);
+}
+
+//==============================================================================
 void AudioPath::prepare (double newSampleRate, int maxBlockSize, int newNumChannels, const ParameterValues& values)
 {
     sampleRate = newSampleRate;
@@ -166,32 +181,11 @@ void AudioPath::reset (const ParameterValues& values) noexcept
     tiltStateB.fill (0.0f);
     postTiltState.fill (0.0f);
 
-    const auto c = controlsFor (values);
-    refineSmoother.setCurrentAndTargetValue (c.refine);
-    bodySmoother.setCurrentAndTargetValue (c.body);
-    soulSmoother.setCurrentAndTargetValue (c.soul);
-    blendSmoother.setCurrentAndTargetValue (c.blend);
-    levelASmoother.setCurrentAndTargetValue (c.levelA);
-    levelBSmoother.setCurrentAndTargetValue (c.levelB);
-    tiltASmoother.setCurrentAndTargetValue (c.tiltA);
-    tiltBSmoother.setCurrentAndTargetValue (c.tiltB);
-    postTiltSmoother.setCurrentAndTargetValue (c.postTilt);
+    forEachControl (controlsFor (values), [] (Smoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); });
     outputRamp.setCurrentAndTargetValue (1.0f);
     outputRampTarget.store (1.0f);
 }
 
-void AudioPath::setTargets (const BlockControls& c) noexcept
-{
-    refineSmoother.setTargetValue (c.refine);
-    bodySmoother.setTargetValue (c.body);
-    soulSmoother.setTargetValue (c.soul);
-    blendSmoother.setTargetValue (c.blend);
-    levelASmoother.setTargetValue (c.levelA);
-    levelBSmoother.setTargetValue (c.levelB);
-    tiltASmoother.setTargetValue (c.tiltA);
-    tiltBSmoother.setTargetValue (c.tiltB);
-    postTiltSmoother.setTargetValue (c.postTilt);
-}
 
 //==============================================================================
 void AudioPath::process (juce::AudioBuffer<float>& buffer, const ParameterValues& values, SlotBank& slots) noexcept
@@ -203,7 +197,7 @@ void AudioPath::process (juce::AudioBuffer<float>& buffer, const ParameterValues
     outputRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, outputRampTarget.load()));
 
     const auto controls = controlsFor (values);
-    setTargets (controls);
+    forEachControl (controls, [] (Smoother& smoother, float target) { smoother.setTargetValue (target); });
 
     auto& slotA = slots.playing (Slot::A);
     auto& slotB = slots.playing (Slot::B);

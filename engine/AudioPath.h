@@ -73,7 +73,9 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    void setTargets (const BlockControls& controls) noexcept;
+    /** Applies what the controls give each of the nine control smoothers. */
+    template <typename Apply>
+    void forEachControl (const BlockControls& controls, Apply&& apply) noexcept;
     void processPostMode (juce::AudioBuffer<float>& buffer, int numChannels, const BlockControls& controls) noexcept;
     void processSlots (juce::AudioBuffer<float>& buffer, int numChannels, bool stereoLr, bool readyA, bool readyB,
                        const BlockControls& controls, SlotBank& slots) noexcept;

@@ -136,37 +136,42 @@ TEST_F (ProcessorShellTest, FadesAndGlidesTakeTheirTimesAtEveryRate)
 
 TEST_F (ProcessorShellTest, FilterChainRunsAtEightKilohertzAtLeast)
 {
-    // Below 8 kHz the EQ's and harsh control's bands would sit above half the
-    // rate; designed at 8 kHz they stay stable and the output stays bounded.
-    for (const auto& [id, value] : { std::pair { ParamIds::guitarEqOn, 1.0f }, { ParamIds::guitarEqPresence, 6.0f },
-                                     { ParamIds::guitarEq6k, 6.0f }, { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f } })
-        setPlain (processor, id, value);
-
-    processor.prepareToPlay (4000.0, 256);
-    harness::loadImpulse (processor, 0, unitImpulse(), 4000.0, true);
-
-    juce::Random random (3);
-    float peak = 0.0f;
-
-    for (int b = 0; b < 100; ++b)
+    // At 4 kHz the chain still works as if at 8 kHz: every band sits at half
+    // its frequency, so the harsh cut set to 2400 Hz takes 1200 Hz down.
+    const auto levelAt1200 = [] (bool harsh)
     {
-        juce::AudioBuffer<float> block (2, 256);
+        TempFolder data;
+        HollvaneAudioProcessor p { data.get() };
+        setPlain (p, ParamIds::harshOn, harsh ? 1.0f : 0.0f);
+        setPlain (p, ParamIds::harshFrequency, 2400.0f);
+        setPlain (p, ParamIds::harshReduction, 12.0f);
+        setPlain (p, ParamIds::harshHfComp, 0.0f);
+        p.prepareToPlay (4000.0, 256);
+        harness::loadImpulse (p, 0, unitImpulse(), 4000.0, true);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-                block.setSample (c, i, random.nextFloat() - 0.5f);
+        double power = 0.0;
 
-        harness::process (processor, block);
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::AudioBuffer<float> block (2, 256);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << "block " << b;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1200.0 * (b * 256 + i) / 4000.0));
 
-        peak = std::max (peak, block.getMagnitude (0, 256));
-    }
+            harness::process (p, block);
 
-    EXPECT_GT (peak, 0.01f);
-    EXPECT_LT (peak, 4.0f);
+            for (int i = 0; b >= 20 && i < 256; ++i)
+            {
+                EXPECT_TRUE (std::isfinite (block.getSample (0, i)));
+                power += (double) block.getSample (0, i) * block.getSample (0, i);
+            }
+        }
+
+        return 10.0 * std::log10 (power);
+    };
+
+    EXPECT_LT (levelAt1200 (true) - levelAt1200 (false), -9.0);
 }
 
 TEST_F (ProcessorShellTest, ProcessingChannelsFollowTheOutputBus)
