@@ -90,7 +90,7 @@ namespace
         BusyProcessor (const juce::AudioBuffer<float>& irA, const juce::AudioBuffer<float>& irB, int blockSize)
         {
             for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.0f }, { ParamIds::body, 0.5f },
-                                             { ParamIds::harsh, -0.3f }, { ParamIds::blend, 0.5f },
+                                             { ParamIds::soul, -0.3f }, { ParamIds::blend, 0.5f },
                                              { ParamIds::tiltA, 1.5f }, { ParamIds::guitarEqOn, 1.0f },
                                              { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f },
                                              { ParamIds::palmMuteThreshold, -30.0f }, { ParamIds::monoMaker, 120.0f },
@@ -100,16 +100,7 @@ namespace
             processor.prepareToPlay (sampleRate, blockSize);
 
             for (int slot = 0; slot < 2; ++slot)
-            {
-                auto& bank = processor.slotFor (slot);
-                {
-                    const juce::ScopedLock sl (processor.slotLock);
-                    bank.rawImpulse.makeCopyOf (slot == 0 ? irA : irB);
-                    bank.holdsImpulse = true;
-                    bank.impulseSampleRate = sampleRate;
-                }
-                processor.rebuildSlot (slot);
-            }
+                processor.loadIrFile (slot, bench_irs::irFile (slot == 0 ? irA : irB, sampleRate), nullptr, false);
         }
 
         HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };

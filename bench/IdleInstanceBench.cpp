@@ -48,16 +48,7 @@ namespace
             processor.prepareToPlay (sampleRate, 256);
 
             for (int slot = 0; slot < 2; ++slot)
-            {
-                auto& bank = processor.slotFor (slot);
-                {
-                    const juce::ScopedLock sl (processor.slotLock);
-                    bank.rawImpulse.makeCopyOf (bench_irs::cabinetIr (1, 8192, slot + 1));
-                    bank.holdsImpulse = true;
-                    bank.impulseSampleRate = sampleRate;
-                }
-                processor.rebuildSlot (slot);
-            }
+                processor.loadIrFile (slot, bench_irs::irFile (bench_irs::cabinetIr (1, 8192, slot + 1), sampleRate), nullptr, false);
 
             state.counters["idle_core_pct"] = idleCorePercent();
         }

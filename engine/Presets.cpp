@@ -1,5 +1,5 @@
-// The rules behind presets, the factory preset list and EXPORT IR's file:
-// folders, names, the preset file format and the render's length and trim.
+// The rules behind presets and the factory preset list: folders, file
+// names, base-64 and the factory bank's names and setting.
 
 #include "engine/Presets.h"
 
@@ -93,57 +93,6 @@ bool naturallyBefore (const juce::String& a, const juce::String& b)
 }
 
 //==============================================================================
-std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
-{
-    const auto file = fileFromStoredPath (path);
-
-    if (! file.existsAsFile())
-        return {};
-
-    EmbeddedIr ir;
-
-    if (! file.loadFileAsData (ir.data) || ir.data.isEmpty())
-        return {};
-
-    ir.name = fileNameOfPath (path);
-    return ir;
-}
-
-std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
-                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs)
-{
-    auto xml = std::make_unique<juce::XmlElement> ("HOLLVANE_PRESET");
-    xml->setAttribute ("formatVersion", "1");
-    xml->setAttribute ("name", name);
-    xml->setAttribute ("state", state.toBase64Encoding());
-
-    constexpr const char* dataAttributes[] = { "irAData", "irBData" };
-    constexpr const char* nameAttributes[] = { "irAName", "irBName" };
-
-    for (size_t slot = 0; slot < 2; ++slot)
-    {
-        if (const auto& ir = irs[slot])
-        {
-            xml->setAttribute (dataAttributes[slot], ir->data.toBase64Encoding());
-            xml->setAttribute (nameAttributes[slot], ir->name);
-        }
-    }
-
-    return xml;
-}
-
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
-    // where JUCE's file parser would take any bytes for UTF-8.
-    return parseUntrustedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-}
-
 juce::String presetFileName (const juce::String& presetName)
 {
     const auto extensionBytes = utf8Bytes (presetFileExtension);
@@ -244,7 +193,7 @@ const std::array<PlainSetting, numParameters>& factoryParameterSet()
 {
     static constexpr std::array<PlainSetting, numParameters> settings {{
         { ParamIds::refine, 1.66f },           { ParamIds::body, 0.0f },
-        { ParamIds::harsh, 0.0f },             { ParamIds::unityGain, 0.0f },
+        { ParamIds::soul, 0.0f },              { ParamIds::unityGain, 0.0f },
         { ParamIds::postMode, 0.0f },          { ParamIds::fxBypass, 0.0f },
         { ParamIds::blend, 1.0f },             { ParamIds::levelA, 0.0f },
         { ParamIds::levelB, 0.0f },            { ParamIds::tiltA, 1.5f },

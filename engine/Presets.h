@@ -39,26 +39,7 @@ bool reportFailure (juce::String* error, const juce::String& message);
 bool naturallyBefore (const juce::String& a, const juce::String& b);
 
 //==============================================================================
-// The user preset file.
-
-/** An IR file's complete bytes and its name, as a preset carries them. */
-struct EmbeddedIr
-{
-    juce::MemoryBlock data;
-    juce::String name;
-};
-
-/** The whole file behind a slot's path, when that names an existing file
-    whose bytes read and number at least one. */
-std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path);
-
-/** The preset's root element, its attributes in the order the format fixes. */
-std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
-                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs);
-
-/** The preset's root element, or null when the file holds no XML element.
-    Reads any encoding JUCE's text reader accepts without asserting on it. */
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
+// Names in the user preset file and the preset IR cache.
 
 /** The file name of a user preset: the name made legal as a file name and
     ".hvpreset", with the name cut by whole characters where the file name

@@ -89,27 +89,13 @@ namespace
 
 bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* error)
 {
-    std::array<juce::String, 2> paths;
-    std::array<bool, 2> absolute {};
-    {
-        const juce::ScopedLock sl (slotLock);
-        paths = { slotA.filePath, slotB.filePath };
-        absolute = { slotA.absoluteLevel, slotB.absoluteLevel };
-    }
-
-    const std::array<juce::File, 2> files { existingFile (paths[0]), existingFile (paths[1]) };
+    const auto stored = slots.getStoredSlots();
+    const std::array<juce::File, 2> files { existingFile (stored[0].filePath), existingFile (stored[1].filePath) };
 
     if (files[0] == juce::File() && files[1] == juce::File())
         return reportFailure (error, "Load at least one IR before EXPORT IR.");
 
-    double liveRate = 0.0;
-    {
-        // The host's preparing thread writes the rate under this lock.
-        const juce::ScopedLock rebuilding (rebuildLock);
-        liveRate = currentSampleRate;
-    }
-
-    const double renderRate = std::max (liveRate, 8000.0);
+    const double renderRate = std::max (currentSampleRate.load(), 8000.0);
     const auto render = std::make_unique<HollvaneAudioProcessor>();
 
     render->parameters.replaceState (parameters.copyState());
@@ -127,7 +113,7 @@ bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* e
 
     for (int slot = 0; slot < 2; ++slot)
         if (files[(size_t) slot] != juce::File()
-            && ! render->loadIrFile (slot, files[(size_t) slot], &loadError, absolute[(size_t) slot]))
+            && ! render->loadIrFile (slot, files[(size_t) slot], &loadError, stored[(size_t) slot].absoluteLevel))
             return reportFailure (error, loadFailures[slot] + loadError);
 
     auto response = renderImpulse (*render, exportRenderLength (renderRate));

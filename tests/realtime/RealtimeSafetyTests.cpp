@@ -78,7 +78,7 @@ TEST (RealtimeSafety, ProcessingTakesNothingFromTheHeapEvenWhileIrsLoadOrEngines
         const TempFolder common;
         HollvaneAudioProcessor p (common.get());
 
-        for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.0f }, { ParamIds::body, 0.5f }, { ParamIds::harsh, -0.3f },
+        for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.0f }, { ParamIds::body, 0.5f }, { ParamIds::soul, -0.3f },
                                          { ParamIds::blend, 0.5f }, { ParamIds::tiltA, 2.0f }, { ParamIds::guitarEqOn, 1.0f },
                                          { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f }, { ParamIds::monoMaker, 120.0f },
                                          { ParamIds::width, 70.0f } })
@@ -111,7 +111,7 @@ TEST (RealtimeSafety, ProcessingTakesNothingFromTheHeapEvenWhileIrsLoadOrEngines
         // coming and going: engines sit out and start again from silence. The
         // values go straight to what the audio thread reads, between blocks.
         auto& body = *p.parameters.getRawParameterValue (ParamIds::body);
-        auto& soul = *p.parameters.getRawParameterValue (ParamIds::harsh);
+        auto& soul = *p.parameters.getRawParameterValue (ParamIds::soul);
         auto& post = *p.parameters.getRawParameterValue (ParamIds::postMode);
         const int blocksPerSwing = 4800 / blockSize;
 

@@ -5,6 +5,7 @@
 // The scene moves every one of those while audio plays, so that the output
 // is checked during the ramps as well as after them.
 
+#include "engine/AudioPath.h"
 #include "engine/MorphAndTilt.h"
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
@@ -26,9 +27,9 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int preparedBlock = 256;
 
-    // What the reference reads of each block: the parameters as the processor sees them.
+    // What the reference reads of each block: the parameters as the audio path sees them.
     constexpr const char* sceneParameters[] = {
-        ParamIds::refine, ParamIds::body, ParamIds::harsh, ParamIds::blend, ParamIds::levelA, ParamIds::levelB,
+        ParamIds::refine, ParamIds::body, ParamIds::soul, ParamIds::blend, ParamIds::levelA, ParamIds::levelB,
         ParamIds::tiltA, ParamIds::tiltB, ParamIds::postTilt, ParamIds::fxBypass, ParamIds::postMode, ParamIds::stereoLr,
     };
 
@@ -130,8 +131,31 @@ namespace
 
 TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleBySample)
 {
+    // The audio path on its own, playing a slot bank of its own.
     const TempFolder folder;
-    HollvaneAudioProcessor processor (folder.get());
+    harness::SlotBankRig rig;
+    AudioPath path;
+    auto values = defaultParameterValues();
+
+    // The scene names its parameters as text: their rows in the table.
+    const auto at = [&] (const char* id) -> float&
+    {
+        const auto& table = parameterSpecs();
+
+        for (size_t i = 0; i < table.size(); ++i)
+            if (juce::String (table[i].id) == id)
+                return values.plain[i];
+
+        throw std::invalid_argument (id);
+    };
+
+    const auto set = [&] (const char* id, float value)
+    {
+        at (id) = value;
+
+        if (juce::String (id) == ParamIds::blend)
+            rig.blend = value;
+    };
 
     // Slot A: a quiet stereo IR, so its loudness gain is well above 1. Slot B:
     // a loud mono IR, so its gain is well below 1, that starts later than A
@@ -141,18 +165,21 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
     auto irB = delayed (harness::decayingIr (330, 1, 17), 23, -6.0f);
 
     const std::pair<const char*, float> start[] = {
-        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.5f }, { ParamIds::harsh, -0.4f }, { ParamIds::blend, 0.35f },
+        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.5f }, { ParamIds::soul, -0.4f }, { ParamIds::blend, 0.35f },
         { ParamIds::levelA, -3.0f }, { ParamIds::levelB, 4.0f }, { ParamIds::tiltA, 3.0f }, { ParamIds::tiltB, -2.0f },
         { ParamIds::postTilt, 4.0f },
     };
 
     for (const auto& [id, value] : start)
-        harness::setPlain (processor, id, value);
+        set (id, value);
 
-    processor.prepareToPlay (rate, preparedBlock);
-    harness::loadImpulse (processor, 0, irA, rate);
-    harness::loadImpulse (processor, 1, irB, rate);
-    ASSERT_TRUE (processor.slotB.alignedToA.load());
+    path.prepare (rate, preparedBlock, 2, values);
+    rig.slots.prepare ({ rate, (juce::uint32) preparedBlock, 2 });
+    rig.load (Slot::A, irA, rate);
+    rig.load (Slot::B, irB, rate);
+    auto& slotA = rig.slots.playing (Slot::A);
+    auto& slotB = rig.slots.playing (Slot::B);
+    ASSERT_TRUE (slotB.alignedToA.load());
 
     // What the slots play, through the engine's public design functions.
     auto workingB = irB;
@@ -165,8 +192,8 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
     const float gainA = designs[0].gain, gainB = designs[1].gain;
     ASSERT_GT (gainA, 2.0f);
     ASSERT_LT (gainB, 0.5f);
-    ASSERT_EQ (processor.slotA.gainTarget.load(), gainA);
-    ASSERT_EQ (processor.slotB.gainTarget.load(), gainB);
+    ASSERT_EQ (slotA.gainTarget.load(), gainA);
+    ASSERT_EQ (slotB.gainTarget.load(), gainB);
 
     // The morph must raise the level somewhere in the scene, or a morph gain
     // stuck at 1 would pass.
@@ -174,31 +201,31 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
 
     // What happens when, in samples from the start.
     const std::vector<std::pair<int, std::function<void()>>> events {
-        { 2400,  [&] { harness::setPlain (processor, ParamIds::body, -0.6f);
-                       harness::setPlain (processor, ParamIds::harsh, 1.0f);
-                       harness::setPlain (processor, ParamIds::refine, 2.0f); } },
-        { 5000,  [&] { harness::setPlain (processor, ParamIds::tiltA, -4.5f);
-                       harness::setPlain (processor, ParamIds::tiltB, 1.5f);
-                       harness::setPlain (processor, ParamIds::levelB, -6.0f);
-                       harness::setPlain (processor, ParamIds::blend, 0.8f); } },
+        { 2400,  [&] { set (ParamIds::body, -0.6f);
+                       set (ParamIds::soul, 1.0f);
+                       set (ParamIds::refine, 2.0f); } },
+        { 5000,  [&] { set (ParamIds::tiltA, -4.5f);
+                       set (ParamIds::tiltB, 1.5f);
+                       set (ParamIds::levelB, -6.0f);
+                       set (ParamIds::blend, 0.8f); } },
         // What a rebuild of the playing slot A with another loudness gain publishes.
-        { 7000,  [&] { processor.slotA.gainTarget = gainA * 0.4f; } },
-        { 9000,  [&] { harness::setPlain (processor, ParamIds::body, 0.0f);
-                       harness::setPlain (processor, ParamIds::harsh, -1.0f);
-                       harness::setPlain (processor, ParamIds::refine, 0.6f); } },
-        { 11000, [&] { harness::setPlain (processor, ParamIds::stereoLr, 1.0f); } },
-        { 13000, [&] { harness::setPlain (processor, ParamIds::levelA, 6.0f);
-                       harness::setPlain (processor, ParamIds::tiltB, -6.0f); } },
-        { 15000, [&] { harness::setPlain (processor, ParamIds::stereoLr, 0.0f);
-                       processor.outputRampTarget = 0.3f; } },
-        { 17000, [&] { harness::setPlain (processor, ParamIds::fxBypass, 1.0f); } },
-        { 18000, [&] { harness::setPlain (processor, ParamIds::fxBypass, 0.0f); } },
+        { 7000,  [&] { slotA.gainTarget = gainA * 0.4f; } },
+        { 9000,  [&] { set (ParamIds::body, 0.0f);
+                       set (ParamIds::soul, -1.0f);
+                       set (ParamIds::refine, 0.6f); } },
+        { 11000, [&] { set (ParamIds::stereoLr, 1.0f); } },
+        { 13000, [&] { set (ParamIds::levelA, 6.0f);
+                       set (ParamIds::tiltB, -6.0f); } },
+        { 15000, [&] { set (ParamIds::stereoLr, 0.0f);
+                       path.setOutputRampTarget (0.3f); } },
+        { 17000, [&] { set (ParamIds::fxBypass, 1.0f); } },
+        { 18000, [&] { set (ParamIds::fxBypass, 0.0f); } },
         // POST mode while the morph is away from 0: it glides to 0 meanwhile.
-        { 19500, [&] { harness::setPlain (processor, ParamIds::postMode, 1.0f); } },
-        { 23000, [&] { harness::setPlain (processor, ParamIds::postMode, 0.0f);
-                       processor.outputRampTarget = 1.0f; } },
+        { 19500, [&] { set (ParamIds::postMode, 1.0f); } },
+        { 23000, [&] { set (ParamIds::postMode, 0.0f);
+                       path.setOutputRampTarget (1.0f); } },
         // Into the snapped end of the blend, where B plays alone.
-        { 25000, [&] { harness::setPlain (processor, ParamIds::blend, 0.999f); } },
+        { 25000, [&] { set (ParamIds::blend, 0.999f); } },
     };
 
     constexpr int totalLength = 28000;
@@ -228,10 +255,10 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
         record.size = n;
 
         for (const auto* id : sceneParameters)
-            record.parameters.push_back (processor.parameters.getRawParameterValue (id)->load());
+            record.parameters.push_back (at (id));
 
-        record.gainTargets = { processor.slotA.gainTarget.load(), processor.slotB.gainTarget.load() };
-        record.outputRampTarget = processor.outputRampTarget.load();
+        record.gainTargets = { slotA.gainTarget.load(), slotB.gainTarget.load() };
+        record.outputRampTarget = path.getOutputRampTarget();
         blocks.push_back (record);
 
         juce::AudioBuffer<float> block (2, n);
@@ -239,7 +266,10 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, input, c, position, n);
 
-        harness::process (processor, block);
+        {
+            const juce::ScopedLock betweenBlocks (rig.betweenBlocks);
+            path.process (block, values, rig.slots);
+        }
 
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, position, block, c, 0, n);

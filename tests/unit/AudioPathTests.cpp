@@ -1,3 +1,4 @@
+#include "engine/AudioPath.h"
 #include "engine/FilterChain.h"
 #include "engine/MorphAndTilt.h"
 #include "engine/Parameters.h"
@@ -17,6 +18,12 @@ namespace
 {
     constexpr float mixTrim = 0.31622776f;
     constexpr double rate = 48000.0;
+
+    /** The loudness gain a slot plays an IR at, as its design gives it. */
+    float loudnessGain (const juce::AudioBuffer<float>& ir)
+    {
+        return designSlot (ir, rate, false).gain;
+    }
 
     /** What the processor should give for a unit impulse: an IR scaled. */
     void expectImpulseResponse (const juce::AudioBuffer<float>& out, int channel,
@@ -47,7 +54,7 @@ namespace
         /** A unit impulse in every channel, through the processor. */
         juce::AudioBuffer<float> impulseResponse (int length = 2048, int blockSize = 256)
         {
-            juce::AudioBuffer<float> out (processor.currentNumChannels, length);
+            juce::AudioBuffer<float> out (processor.getTotalNumOutputChannels(), length);
             out.clear();
 
             for (int c = 0; c < out.getNumChannels(); ++c)
@@ -76,12 +83,12 @@ TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
 
     for (const auto& [body, soul] : bodySoul)
     {
-        prepare ({ { ParamIds::refine, 0.0f }, { ParamIds::body, body }, { ParamIds::harsh, soul } });
+        prepare ({ { ParamIds::refine, 0.0f }, { ParamIds::body, body }, { ParamIds::soul, soul } });
         processor.clearSlot (0);
         harness::loadImpulse (processor, 0, cabA, rate);
 
         const auto out = impulseResponse();
-        const float k = processor.slotA.gainTarget.load();
+        const float k = loudnessGain (cabA);
         expectImpulseResponse (out, 0, cabA, k * mixTrim, "left");
         expectImpulseResponse (out, 1, cabA, k * mixTrim, "right");
     }
@@ -111,16 +118,16 @@ TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
 TEST_F (AudioPathTest, EffectsBypassLeavesTheLoadedIrAtItsLevelAndTheChainOff)
 {
     prepare ({ { ParamIds::fxBypass, 1.0f }, { ParamIds::refine, 2.0f }, { ParamIds::body, 1.0f },
-               { ParamIds::harsh, -1.0f }, { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
+               { ParamIds::soul, -1.0f }, { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
                { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f }, { ParamIds::palmMuteThreshold, -60.0f },
                { ParamIds::monoMaker, 300.0f }, { ParamIds::width, 0.0f }, { ParamIds::levelA, -6.0f } });
     harness::loadImpulse (processor, 0, cabA, rate);
 
     const auto out = impulseResponse();
-    const float scale = processor.slotA.gainTarget.load() * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
+    const float scale = loudnessGain (cabA) * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
     expectImpulseResponse (out, 0, cabA, scale, "left");
     expectImpulseResponse (out, 1, cabA, scale, "right");
-    EXPECT_EQ (processor.chainState.palmMuteGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (processor.getPalmMuteGainReductionDb(), 0.0f);
 }
 
 TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
@@ -142,9 +149,8 @@ TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
         if (c.loadA) harness::loadImpulse (processor, 0, cabA, rate);
         if (c.loadB) harness::loadImpulse (processor, 1, cabB, rate);
 
-        const auto& bank = c.expectA ? processor.slotA : processor.slotB;
-        expectImpulseResponse (impulseResponse(), 0, c.expectA ? cabA : cabB,
-                               bank.gainTarget.load() * mixTrim, c.name);
+        const auto& cab = c.expectA ? cabA : cabB;
+        expectImpulseResponse (impulseResponse(), 0, cab, loudnessGain (cab) * mixTrim, c.name);
     }
 }
 
@@ -155,8 +161,8 @@ TEST_F (AudioPathTest, LeftRightModePutsAOnTheLeftAndBOnTheRightOnStereoOnly)
     harness::loadImpulse (processor, 1, cabB, rate);
 
     const auto stereo = impulseResponse();
-    const float kA = processor.slotA.gainTarget.load();
-    const float kB = processor.slotB.gainTarget.load();
+    const float kA = loudnessGain (cabA);
+    const float kB = loudnessGain (cabB);
     expectImpulseResponse (stereo, 0, cabA, kA * juce::Decibels::decibelsToGain (-6.0f) * mixTrim, "left");
     expectImpulseResponse (stereo, 1, cabB, kB * juce::Decibels::decibelsToGain (3.0f) * mixTrim, "right");
 
@@ -189,7 +195,7 @@ TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
                     audio.setSample (c, i, 0.5f * std::sin (2.0f * 3.14159265f * 120.0f * (float) (block * 256 + i) / (float) rate));
 
             harness::process (processor, audio);
-            reductions.push_back (processor.chainState.palmMuteGainReductionDb.load());
+            reductions.push_back (processor.getPalmMuteGainReductionDb());
             peak = std::max (peak, audio.getMagnitude (0, 0, 256));
         }
 
@@ -207,7 +213,7 @@ TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
 TEST_F (AudioPathTest, OutputFadesToSilenceInTheRampAndStaysThere)
 {
     prepare ({}, 44100.0, 512);
-    processor.outputRampTarget = 0.0f;
+    processor.setOutputRampTarget (0.0f);
 
     juce::AudioBuffer<float> audio (2, 512);
 
@@ -254,8 +260,8 @@ TEST_F (AudioPathTest, PostModeRunsTheChainAloneAfterItsTilt)
     harness::loadImpulse (processor, 0, cabA, rate); // POST mode plays no slot
 
     ChainState reference;
-    preparePalmMuteSplit (reference, rate, 2);
-    ChainSettings settings;
+    prepareFilterChain (reference, rate, 2);
+    auto settings = controlsFor (defaultParameterValues()).chain;
     settings.guitarEqOn = true;
     settings.guitarEqHp = 100.0f;
     settings.guitarEqLp = 8000.0f;
@@ -316,73 +322,90 @@ TEST_F (AudioPathTest, PostTiltOfSixDecibelsShapesAroundFiveHundredHertz)
     }
 }
 
-TEST_F (AudioPathTest, CrossingTheBlendEdgeAsksOnceForBToBeRebuilt)
+/** The audio path on its own, playing a slot bank of its own: no processor. */
+class StandaloneAudioPath : public testing::Test
 {
-    prepare ({ { ParamIds::blend, 1.0f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
-    harness::loadImpulse (processor, 1, cabB, rate);
-    ASSERT_FALSE (processor.slotB.alignedToA.load());
-
-    juce::AudioBuffer<float> silence (2, 256);
-    const auto blocks = [&] (int count)
+protected:
+    void SetUp() override
     {
+        values = defaultParameterValues();
+        values[ParamIds::blend] = 1.0f;
+        rig.blend = 1.0f;
+        rig.slots.prepare ({ rate, 256, 2 });
+        path.prepare (rate, 256, 2, values);
+    }
+
+    void setBlend (float blend)
+    {
+        values[ParamIds::blend] = blend;
+        rig.blend = blend;
+    }
+
+    void blocks (int count)
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+
         for (int b = 0; b < count; ++b)
         {
             silence.clear();
-            harness::process (processor, silence);
+            const juce::ScopedLock sl (rig.betweenBlocks);
+            path.process (silence, values, rig.slots);
         }
-    };
+    }
+
+    const juce::AudioBuffer<float> cabA = harness::decayingIr (1200, 1, 21);
+    const juce::AudioBuffer<float> cabB = harness::decayingIr (900, 1, 34);
+    harness::SlotBankRig rig { 1.0f };
+    AudioPath path;
+    ParameterValues values;
+};
+
+TEST_F (StandaloneAudioPath, CrossingTheBlendEdgeAsksOnceForBToBeRebuilt)
+{
+    rig.load (Slot::A, cabA, rate);
+    rig.load (Slot::B, cabB, rate);
+    ASSERT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 
     blocks (3);
-    EXPECT_FALSE (processor.realignRequested.load()) << "B already plays as the blend wants";
+    EXPECT_EQ (rig.realignmentsAsked, 0) << "B already plays as the blend wants";
 
-    harness::setPlain (processor, ParamIds::blend, 0.9f);
+    setBlend (0.9f);
     blocks (5);
-    EXPECT_TRUE (processor.realignRequested.load());
+    EXPECT_EQ (rig.realignmentsAsked, 1);
 
-    processor.handleUpdateNowIfNeeded();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load());
+    rig.slots.realignIfRequested();
+    EXPECT_TRUE (rig.slots.playing (Slot::B).alignedToA.load());
 
     blocks (5);
-    EXPECT_FALSE (processor.realignRequested.load());
+    EXPECT_EQ (rig.realignmentsAsked, 1);
 
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
+    setBlend (1.0f);
     blocks (1);
-    processor.handleUpdateNowIfNeeded();
-    EXPECT_FALSE (processor.slotB.alignedToA.load());
+    EXPECT_EQ (rig.realignmentsAsked, 2);
+    rig.slots.realignIfRequested();
+    EXPECT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 }
 
-TEST_F (AudioPathTest, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
+TEST_F (StandaloneAudioPath, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
 {
-    prepare ({ { ParamIds::blend, 0.5f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
-    harness::loadImpulse (processor, 1, cabB, rate);
-    ASSERT_TRUE (processor.slotB.alignedToA.load());
-
-    juce::AudioBuffer<float> silence (2, 256);
-    const auto requestedAfterABlock = [&]
-    {
-        silence.clear();
-        harness::process (processor, silence);
-        const bool requested = processor.realignRequested.load();
-        processor.handleUpdateNowIfNeeded();
-        return requested;
-    };
+    setBlend (0.5f);
+    rig.load (Slot::A, cabA, rate);
+    rig.load (Slot::B, cabB, rate);
+    ASSERT_TRUE (rig.slots.playing (Slot::B).alignedToA.load());
 
     // B cleared: it keeps its old alignment flag, but there is nothing to rebuild.
-    processor.clearSlot (1);
-    EXPECT_FALSE (requestedAfterABlock());
+    rig.slots.clear (Slot::B);
+    blocks (3);
+    EXPECT_EQ (rig.realignmentsAsked, 0);
 
     // A playing on although a file of no samples was loaded into it.
-    harness::loadImpulse (processor, 1, cabB, rate);
-    harness::setRawImpulse (processor, 0, juce::AudioBuffer<float> (1, 0), rate);
-    processor.rebuildSlot (1);
-    ASSERT_TRUE (processor.slotA.ready.load());
-    EXPECT_FALSE (processor.slotB.alignedToA.load());
+    rig.load (Slot::B, cabB, rate);
+    rig.load (Slot::A, juce::AudioBuffer<float> (1, 0), rate);
+    ASSERT_TRUE (rig.slots.playing (Slot::A).ready.load());
+    EXPECT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 
-    for (int b = 0; b < 3; ++b)
-        EXPECT_FALSE (requestedAfterABlock()) << "block " << b;
+    blocks (3);
+    EXPECT_EQ (rig.realignmentsAsked, 0);
 }
 
 TEST_F (AudioPathTest, ALongIrPlaysWholeAndInTimeAtEveryBlockSize)
@@ -409,12 +432,11 @@ TEST_F (AudioPathTest, ALongIrPlaysWholeAndInTimeAtEveryBlockSize)
         if (c.withB)
         {
             harness::loadImpulse (processor, 1, late, rate);
-            ASSERT_TRUE (processor.slotB.alignedToA.load());
         }
 
         const auto what = "prepared " + std::to_string (c.prepared) + ", blocks of " + std::to_string (c.block)
                         + (c.withB ? ", with B" : "");
-        const float k = processor.slotA.gainTarget.load();
+        const float k = loudnessGain (cab);
         const auto out = impulseResponse (21000, c.block);
         expectImpulseResponse (out, 0, cab, k * mixTrim, what + ", left");
         expectImpulseResponse (out, 1, cab, k * mixTrim, what + ", right");
@@ -429,7 +451,7 @@ TEST_F (AudioPathTest, AnEngineThatSatOutStartsAgainFromSilence)
     struct Case { const char* name; const char* id; float playing; float away; };
     const Case cases[] = {
         { "Body",      ParamIds::body,     0.8f, -0.8f },
-        { "Soul",      ParamIds::harsh,   -0.8f,  0.8f },
+        { "Soul",      ParamIds::soul,   -0.8f,  0.8f },
         { "POST mode", ParamIds::postMode, 0.0f,  1.0f },
     };
 
@@ -480,7 +502,7 @@ TEST_F (AudioPathTest, HostBlocksLongerThanPreparedRunInPieces)
     harness::loadImpulse (processor, 0, cabA, rate);
 
     const auto out = impulseResponse (3000, 3000);
-    expectImpulseResponse (out, 0, cabA, processor.slotA.gainTarget.load() * mixTrim, "one long block");
+    expectImpulseResponse (out, 0, cabA, loudnessGain (cabA) * mixTrim, "one long block");
 }
 
 TEST_F (AudioPathTest, DenormalInputComesOutAsZero)

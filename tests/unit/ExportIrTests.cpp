@@ -435,15 +435,23 @@ TEST_F (ExportIrTest, SlotBAloneIsRenderedWhenAHasNoFile)
 
 TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
 {
+    // A twin set up alike, which exports nothing, plays what the live one must.
+    TempFolder twinData;
+    HollvaneAudioProcessor twin (twinData.get());
+
     for (const auto& [id, value] : { std::pair { ParamIds::postMode, 1.0f }, std::pair { ParamIds::palmMuteOn, 1.0f },
                                      std::pair { ParamIds::harshDelta, 1.0f }, std::pair { ParamIds::refine, 1.3f },
                                      std::pair { ParamIds::blend, 0.4f } })
-        harness::setPlain (processor, id, value);
+        for (auto* p : { &processor, &twin })
+            harness::setPlain (*p, id, value);
 
-    processor.prepareToPlay (44100.0, 128);
-    ASSERT_TRUE (processor.loadIrFile (0, fileA, nullptr, false));
-    ASSERT_TRUE (processor.loadIrFile (1, fileB, nullptr, true));
-    harness::settle (processor, 0.1, 128);
+    for (auto* p : { &processor, &twin })
+    {
+        p->prepareToPlay (44100.0, 128);
+        ASSERT_TRUE (p->loadIrFile (0, fileA, nullptr, false));
+        ASSERT_TRUE (p->loadIrFile (1, fileB, nullptr, true));
+        harness::settle (*p, 0.1, 128);
+    }
 
     const auto snapshot = [this]
     {
@@ -454,14 +462,10 @@ TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
         for (const int slot : { 0, 1 })
         {
             const auto info = processor.getSlotInfo (slot);
-            const auto& bank = processor.slotFor (slot);
-            facts.add (info.fullPath + " " + juce::String ((int) info.loaded) + " " + juce::String ((int) info.waveform.size())
-                       + " " + juce::String (bank.gainTarget.load()) + " " + juce::String (bank.gainSmoothed.load())
-                       + " " + juce::String ((int) bank.alignedToA.load()));
+            facts.add (info.fullPath + " " + juce::String ((int) info.loaded) + " " + juce::String ((int) info.waveform.size()));
         }
 
-        facts.add (juce::String (processor.currentSampleRate) + " " + juce::String (processor.preparedBlockSize)
-                   + " " + juce::String (processor.outputRampTarget.load()));
+        facts.add (juce::String (processor.getOutputRampTarget()));
         return std::pair { blob, facts };
     };
 
@@ -471,6 +475,25 @@ TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
 
     EXPECT_EQ (after.first, before.first);
     EXPECT_EQ (after.second, before.second);
+
+    juce::Random random (5);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::AudioBuffer<float> live (2, 128);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                live.setSample (c, i, random.nextFloat() - 0.5f);
+
+        juce::AudioBuffer<float> other (live);
+        harness::process (processor, live);
+        harness::process (twin, other);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (live.getSample (c, i), other.getSample (c, i)) << "block " << b;
+    }
 }
 
 TEST_F (ExportIrTest, AnExistingLongerFileEndsAsLongAsTheNewWav)

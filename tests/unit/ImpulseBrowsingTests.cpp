@@ -201,14 +201,15 @@ TEST_F (ImpulseBrowsingTest, AOneFileFolderReloadsItsFile)
     for (const int direction : { 1, -1 })
     {
         load (0, only);
+        const auto before = processor.getSlotInfo (0).waveform;
 
-        // The file changes on disk: a step must read it again.
-        writeIr (only, 0.1f);
+        // The file changes on disk (a quarter of its length): a step must read it again.
+        audio_files::write (only, audio_files::tones (1, 64, 44100.0), 44100.0);
         EXPECT_TRUE (stepImpulseInFolder (processor, dialogs.seam, 0, direction));
 
-        const juce::ScopedLock sl (processor.slotLock);
-        EXPECT_EQ (processor.slotA.filePath, only.getFullPathName());
-        EXPECT_NEAR (processor.slotA.rawImpulse.getMagnitude (0, 0, 256), 0.1f, 0.01f) << direction;
+        const auto info = processor.getSlotInfo (0);
+        EXPECT_EQ (info.fullPath, only.getFullPathName());
+        EXPECT_NE (info.waveform, before) << direction;
         writeIr (only, 0.5f);
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/FactoryBank.h"
 #include "engine/Parameters.h"
+#include "engine/IrFiles.h"
 #include "engine/Presets.h"
 #include "engine/Processor.h"
 #include "support/AudioFiles.h"
@@ -88,6 +89,31 @@ namespace
             juce::MemoryBlock blob;
             processor.getStateInformation (blob);
             return blob;
+        }
+
+        /** One attribute of the state the processor saves. */
+        juce::String saved (const char* attribute)
+        {
+            const auto blob = state();
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            return xml->getStringAttribute (attribute);
+        }
+
+        /** Gives the processor a POST profile, as a project restored with one does. */
+        void restoreProfile (float value)
+        {
+            const auto blob = state();
+            auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            juce::StringArray values;
+
+            for (int i = 0; i < 192; ++i)
+                values.add (juce::String (value));
+
+            xml->setAttribute ("postProfile", values.joinIntoString (","));
+            juce::MemoryBlock edited;
+            juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+            processor.setStateInformation (edited.getData(), (int) edited.getSize());
+            ASSERT_TRUE (saved ("postProfile").isNotEmpty());
         }
 
         /** A preset's text: the processor's state, then the given attributes. */
@@ -547,8 +573,8 @@ TEST_F (PresetTest, LoadingTwiceRewritesTheSameCacheFilesAndGivesTheSameState)
     EXPECT_EQ (bytesOf (cachedA), bytesOf (irA));
     EXPECT_EQ (filesIn (presetIrCacheFolder()), juce::StringArray ({ "Twice_A_cab A.wav", "Twice_B_cab B.aiff" }));
     EXPECT_EQ (rawValue (processor, ParamIds::width), 40.0f);
-    EXPECT_TRUE (processor.slotA.absoluteLevel);
-    EXPECT_FALSE (processor.slotB.absoluteLevel);
+    EXPECT_EQ (saved ("irAAbsolute"), "1");
+    EXPECT_EQ (saved ("irBAbsolute"), "0");
 }
 
 TEST_F (PresetTest, EmbeddedNamesCannotReachOutsideTheCacheFolder)
@@ -593,9 +619,14 @@ TEST_F (PresetTest, EmbeddedIrGoesThroughTheBoundedReader)
     const auto preset = writePreset ("Huge.hvpreset", presetText ({ { "irAData", wav.toBase64Encoding() }, { "irAName", "Huge.wav" } }));
     ASSERT_TRUE (processor.loadPreset (preset, nullptr));
 
-    const juce::ScopedLock sl (processor.slotLock);
-    EXPECT_GE (processor.slotA.rawImpulse.getNumSamples(), 1000);
-    EXPECT_LE (processor.slotA.rawImpulse.getNumSamples(), (int) wav.getSize() / 4);
+    // The cached file reads as what it holds, not as what its header claims.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    IrFileContents contents;
+    juce::String error;
+    ASSERT_TRUE (readIrFile (formats, juce::File (processor.getSlotInfo (0).fullPath), contents, error)) << error;
+    EXPECT_GE (contents.samples.getNumSamples(), 1000);
+    EXPECT_LE (contents.samples.getNumSamples(), (int) wav.getSize() / 4);
 }
 
 TEST_F (PresetTest, UserPresetsAreListedInNaturalOrder)
@@ -652,10 +683,7 @@ TEST_F (PresetTest, FactoryIndexOutOfRangeWritesNothing)
 TEST_F (PresetTest, FactoryChoiceIntoBKeepsAAndAppliesTheFactorySetting)
 {
     ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab A.wav"), nullptr, false));
-    {
-        const juce::ScopedLock sl (processor.profileLock);
-        processor.postProfile.assign (192, -3.0f);
-    }
+    restoreProfile (-3.0f);
 
     harness::setPlain (processor, ParamIds::blend, 0.3f);
     harness::setPlain (processor, ParamIds::width, 20.0f);
@@ -675,14 +703,14 @@ TEST_F (PresetTest, FactoryChoiceIntoBKeepsAAndAppliesTheFactorySetting)
     const auto b = processor.getSlotInfo (1);
     EXPECT_TRUE (b.loaded);
     EXPECT_EQ (b.fullPath, cacheFolder.getChildFile ("BLACK.wav").getFullPathName());
-    EXPECT_EQ (processor.lastIrFolders[1], cacheFolder.getFullPathName());
+    EXPECT_EQ (saved ("lastIrDirB"), cacheFolder.getFullPathName());
+    EXPECT_EQ (processor.getIrBrowseFolder (1), cacheFolder);
 
     EXPECT_EQ (rawValue (processor, ParamIds::blend), 1.0f);
     EXPECT_EQ (rawValue (processor, ParamIds::width), 100.0f);
     EXPECT_EQ (rawValue (processor, ParamIds::stereoLr), 0.0f);
 
-    const juce::ScopedLock sl (processor.profileLock);
-    EXPECT_TRUE (processor.postProfile.empty());
+    EXPECT_TRUE (saved ("postProfile").isEmpty());
 }
 
 TEST_F (PresetTest, FactoryChoiceSetsTheFactorySettingInItsOrder)
@@ -808,10 +836,7 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
         const FreshHome rowHome;
         ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
         harness::setPlain (processor, ParamIds::refine, 0.0f);
-        {
-            const juce::ScopedLock sl (processor.profileLock);
-            processor.postProfile.assign (192, 1.0f);
-        }
+        restoreProfile (1.0f);
         c.obstruct();
         const auto before = state();
 
@@ -824,8 +849,7 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
         if (c.factorySettingApplied)
         {
             EXPECT_NEAR (rawValue (processor, ParamIds::refine), 1.66f, 1.0e-4f) << c.what;
-            const juce::ScopedLock sl (processor.profileLock);
-            EXPECT_TRUE (processor.postProfile.empty()) << c.what;
+            EXPECT_TRUE (saved ("postProfile").isEmpty()) << c.what;
         }
         else
         {
@@ -874,7 +898,7 @@ TEST_F (PresetTest, PlainValuesSnapToTheParameterAndReachTheHost)
 TEST_F (PresetTest, APresetSoundsTheSameInAFreshHomeWithoutItsIrFiles)
 {
     const std::pair<const char*, float> settings[] = {
-        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.4f }, { ParamIds::harsh, -0.3f }, { ParamIds::blend, 0.6f },
+        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.4f }, { ParamIds::soul, -0.3f }, { ParamIds::blend, 0.6f },
         { ParamIds::tiltA, 2.0f }, { ParamIds::levelB, -3.0f }, { ParamIds::guitarEqOn, 1.0f },
         { ParamIds::harshOn, 1.0f }, { ParamIds::width, 70.0f },
     };

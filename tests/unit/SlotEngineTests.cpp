@@ -21,18 +21,22 @@ namespace
     class SlotEngineTest : public testing::Test
     {
     protected:
-        void SetUp() override { processor.prepareToPlay (48000.0, 256); }
+        void SetUp() override
+        {
+            processor.prepareToPlay (48000.0, 256);
+            slots.prepare ({ 48000.0, 256, 2 });
+        }
 
-        /** An impulse through one of a slot's engines, under the callback lock. */
+        /** An impulse through one of a slot's engines, between blocks. */
         juce::AudioBuffer<float> impulseThrough (ConvolverBank& bank, IrVariant variant, int length)
         {
-            juce::AudioBuffer<float> audio (processor.currentNumChannels, length);
+            juce::AudioBuffer<float> audio (2, length);
             audio.clear();
 
             for (int c = 0; c < audio.getNumChannels(); ++c)
                 audio.setSample (c, 0, 1.0f);
 
-            const juce::ScopedLock sl (processor.getCallbackLock());
+            const juce::ScopedLock sl (rig.betweenBlocks);
             auto& engine = bank.variantConvolvers[(size_t) variantIndex (variant)];
 
             for (int start = 0; start < length; start += 256)
@@ -47,6 +51,9 @@ namespace
 
         TempFolder commonData;
         HollvaneAudioProcessor processor { commonData.get() };
+
+        harness::SlotBankRig rig;
+        SlotBank& slots = rig.slots;
     };
 
     juce::AudioBuffer<float> unitImpulse (int length)
@@ -73,44 +80,45 @@ TEST_F (SlotEngineTest, BIsAlignedToAOnlyWhileAIsAudible)
 
     for (const auto& c : cases)
     {
-        processor.clearSlot (0);
-        processor.clearSlot (1);
-        harness::setPlain (processor, ParamIds::blend, c.blend);
+        slots.clear (Slot::A);
+        slots.clear (Slot::B);
+        rig.blend = c.blend;
 
         if (c.loadA)
-            harness::loadImpulse (processor, 0, cab, 48000.0);
+            rig.load (Slot::A, cab, 48000.0);
 
-        harness::loadImpulse (processor, 1, cab, 48000.0);
+        rig.load (Slot::B, cab, 48000.0);
 
-        EXPECT_TRUE (processor.slotB.ready.load()) << c.name;
-        EXPECT_EQ (processor.slotB.alignedToA.load(), c.aligned) << c.name;
-        EXPECT_FALSE (processor.slotA.alignedToA.load()) << c.name;
+        EXPECT_TRUE (slots.playing (Slot::B).ready.load()) << c.name;
+        EXPECT_EQ (slots.playing (Slot::B).alignedToA.load(), c.aligned) << c.name;
+        EXPECT_FALSE (slots.playing (Slot::A).alignedToA.load()) << c.name;
     }
 }
 
 TEST_F (SlotEngineTest, RebuildOfAnEmptySlotChangesNothing)
 {
-    processor.rebuildSlot (0);
-    processor.rebuildSlot (1);
-    EXPECT_FALSE (processor.slotA.ready.load());
-    EXPECT_FALSE (processor.slotB.ready.load());
-    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
+    slots.rebuild (Slot::A);
+    slots.rebuild (Slot::B);
+    EXPECT_FALSE (slots.playing (Slot::A).ready.load());
+    EXPECT_FALSE (slots.playing (Slot::B).ready.load());
+    EXPECT_EQ (slots.playing (Slot::A).gainTarget.load(), 1.0f);
 }
 
 TEST_F (SlotEngineTest, FirstRebuildStartsAtTheGainAndAPlayingSlotGlidesToIt)
 {
     // A unit impulse has a flat weighted power of 0 dB: +13 dB wanted, 12 allowed.
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0);
-    EXPECT_NEAR (processor.slotA.gainTarget.load(), 3.981f, 0.01f);
-    EXPECT_EQ (processor.slotA.gainSmoothed.load(), processor.slotA.gainTarget.load());
+    auto& a = slots.playing (Slot::A);
+    rig.load (Slot::A, unitImpulse (64), 44100.0);
+    EXPECT_NEAR (a.gainTarget.load(), 3.981f, 0.01f);
+    EXPECT_EQ (a.gainSmoothed.load(), a.gainTarget.load());
 
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
-    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
-    EXPECT_NEAR (processor.slotA.gainSmoothed.load(), 3.981f, 0.01f);
+    rig.load (Slot::A, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (a.gainTarget.load(), 1.0f);
+    EXPECT_NEAR (a.gainSmoothed.load(), 3.981f, 0.01f);
 
-    processor.clearSlot (0);
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
-    EXPECT_EQ (processor.slotA.gainSmoothed.load(), 1.0f);
+    slots.clear (Slot::A);
+    rig.load (Slot::A, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (a.gainSmoothed.load(), 1.0f);
 }
 
 TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
@@ -119,15 +127,15 @@ TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
     // engines' crossfade would still give the dry impulse here. The IR is
     // longer than the engines' head, so their tails must be in place as well.
     const auto ir = harness::decayingIr (9000, 1, 9);
-    harness::loadImpulse (processor, 0, ir, 48000.0);
-    ASSERT_TRUE (processor.slotA.ready.load());
+    rig.load (Slot::A, ir, 48000.0);
+    ASSERT_TRUE (slots.playing (Slot::A).ready.load());
 
     const auto designed = designSlot (ir, 48000.0, false);
 
     for (int v = 0; v < numIrVariants; ++v)
     {
         const auto& expected = designed.variants[(size_t) v];
-        const auto out = impulseThrough (processor.slotA, static_cast<IrVariant> (v), 10240);
+        const auto out = impulseThrough (slots.playing (Slot::A), static_cast<IrVariant> (v), 10240);
         const float tolerance = 1.0e-5f * std::max (1.0f, expected.getMagnitude (0, expected.getNumSamples()));
 
         for (int c = 0; c < out.getNumChannels(); ++c)
@@ -142,7 +150,7 @@ TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
     // The slot hands the engines the IR at its file's rate; they resample it
     // (with a gain of file rate over processing rate, so the level holds).
     const auto ir = harness::decayingIr (2000, 1, 11);
-    harness::loadImpulse (processor, 0, ir, 44100.0);
+    rig.load (Slot::A, ir, 44100.0);
 
     juce::AudioBuffer<float> source (ir), expected (1, (int) std::lround (2000 * 48000.0 / 44100.0));
     juce::MemoryAudioSource memory (source, false);
@@ -152,49 +160,63 @@ TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
     resampler.getNextAudioBlock ({ &expected, 0, expected.getNumSamples() });
     expected.applyGain (44100.0f / 48000.0f);
 
-    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 4096);
+    const auto out = impulseThrough (slots.playing (Slot::A), IrVariant::Aligned, 4096);
 
     for (int i = 0; i < 4096; ++i)
         ASSERT_NEAR (out.getSample (0, i), i < expected.getNumSamples() ? expected.getSample (0, i) : 0.0f, 1.0e-5f)
             << "sample " << i;
 }
 
-TEST_F (SlotEngineTest, RealignmentRequestRebuildsBAsTheBlendNowWants)
+TEST_F (SlotEngineTest, TheAudioSideAsksOnceForARealignmentThatRebuildsBAsTheBlendNowWants)
 {
     const auto cab = harness::decayingIr (2000, 1, 3);
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
-    harness::loadImpulse (processor, 0, cab, 48000.0);
-    harness::loadImpulse (processor, 1, cab, 48000.0);
-    ASSERT_FALSE (processor.slotB.alignedToA.load());
+    rig.blend = 1.0f;
+    rig.load (Slot::A, cab, 48000.0);
+    rig.load (Slot::B, cab, 48000.0);
+    auto& b = slots.playing (Slot::B);
+    ASSERT_FALSE (b.alignedToA.load());
 
-    processor.realignRequested = true;
-    harness::setPlain (processor, ParamIds::blend, 0.5f);
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load());
+    // The blend moves so that A can be heard: one request, however many blocks ask.
+    rig.blend = 0.5f;
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    EXPECT_FALSE (b.alignedToA.load()) << "the audio side only asks";
 
-    processor.clearSlot (1);
-    processor.realignRequested = true;
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load()) << "an empty B is not rebuilt";
+    slots.realignIfRequested();
+    EXPECT_TRUE (b.alignedToA.load());
+
+    // Now as wanted: nothing more is asked, and a call without a request does nothing.
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    slots.realignIfRequested();
+
+    // An empty B is never rebuilt, and nothing is asked for it.
+    slots.clear (Slot::B);
+    rig.blend = 1.0f;
+    slots.requestRealignmentIfNeeded (true, false, 1.0f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    slots.realignIfRequested();
+    EXPECT_FALSE (b.ready.load());
+    EXPECT_TRUE (b.alignedToA.load()) << "an empty B is not rebuilt";
 }
 
 TEST_F (SlotEngineTest, PreparationRebuildsOnlyTheSlotsThatHoldAnIr)
 {
-    harness::setRawImpulse (processor, 1, harness::decayingIr (800), 48000.0);
-    processor.prepareToPlay (44100.0, 128);
+    harness::SlotBankRig unprepared;
+    unprepared.load (Slot::B, harness::decayingIr (800), 48000.0);
+    unprepared.slots.prepare ({ 44100.0, 128, 2 });
 
-    EXPECT_FALSE (processor.slotA.ready.load());
-    EXPECT_TRUE (processor.slotB.ready.load());
+    EXPECT_FALSE (unprepared.slots.playing (Slot::A).ready.load());
+    EXPECT_TRUE (unprepared.slots.playing (Slot::B).ready.load());
+    EXPECT_FALSE (unprepared.slots.getSlotInfo (Slot::A).loaded);
 }
 
 TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
 {
     harness::setPlain (processor, ParamIds::refine, 1.0f);
     harness::setPlain (processor, ParamIds::body, 0.5f);
-    harness::setPlain (processor, ParamIds::harsh, -0.3f);
+    harness::setPlain (processor, ParamIds::soul, -0.3f);
     harness::setPlain (processor, ParamIds::blend, 0.5f);
     processor.prepareToPlay (48000.0, 64);
 
@@ -233,7 +255,7 @@ TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
             harness::loadImpulse (processor, slot, harness::decayingIr (length, 1 + round % 2, (juce::uint32) round), 48000.0);
 
         if (round % 13 == 0)
-            processor.handleAsyncUpdate();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // a re-alignment the audio thread asked for
     }
 
     stop = true;

@@ -1,40 +1,105 @@
-// User presets and the factory presets: saving the whole state with the IR
-// files themselves, restoring it through the cache, and the factory choice.
+// User presets and the factory presets: the preset file format, written and
+// read here alone, the preset IR cache and the factory IR bank's cache.
+
+#include "engine/PresetLibrary.h"
 
 #include "engine/FactoryBank.h"
+#include "engine/IrFiles.h"
 #include "engine/Presets.h"
-#include "engine/Processor.h"
 #include "engine/SafeFileWrite.h"
 #include "engine/StateXml.h"
 
-using namespace hollvane;
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <limits>
+
+namespace hollvane
+{
 
 namespace
 {
     constexpr const char* presetTag = "HOLLVANE_PRESET";
-    constexpr const char* statePaths[] = { "irA", "irB" };
     constexpr const char* embeddedData[] = { "irAData", "irBData" };
     constexpr const char* embeddedNames[] = { "irAName", "irBName" };
+
+    /** Writes message to error when there is one; always nothing, for returning. */
+    std::nullopt_t failure (juce::String* error, const juce::String& message)
+    {
+        reportFailure (error, message);
+        return std::nullopt;
+    }
+
+    /** An IR file's complete bytes and its name, as a preset carries them. */
+    struct EmbeddedIr
+    {
+        juce::MemoryBlock data;
+        juce::String name;
+    };
+
+    /** The whole file behind a slot's path, when that names an existing file
+        whose bytes read and number at least one. */
+    std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
+    {
+        const auto file = fileFromStoredPath (path);
+
+        if (! file.existsAsFile())
+            return {};
+
+        EmbeddedIr ir;
+
+        if (! file.loadFileAsData (ir.data) || ir.data.isEmpty())
+            return {};
+
+        ir.name = fileNameOfPath (path);
+        return ir;
+    }
+
+    /** The preset's root element, its attributes in the order the format fixes. */
+    std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
+                                                     const std::array<std::optional<EmbeddedIr>, 2>& irs)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (presetTag);
+        xml->setAttribute ("formatVersion", "1");
+        xml->setAttribute ("name", name);
+        xml->setAttribute ("state", state.toBase64Encoding());
+
+        for (size_t slot = 0; slot < 2; ++slot)
+        {
+            if (const auto& ir = irs[slot])
+            {
+                xml->setAttribute (embeddedData[slot], ir->data.toBase64Encoding());
+                xml->setAttribute (embeddedNames[slot], ir->name);
+            }
+        }
+
+        return xml;
+    }
+
+    /** The preset's root element, or null when the file holds no XML element. */
+    std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
+        // where JUCE's file parser would take any bytes for UTF-8.
+        return parseUntrustedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    }
 } // namespace
 
-bool HollvaneAudioProcessor::savePreset (const juce::String& name, juce::String* error)
+//==============================================================================
+bool PresetLibrary::save (const juce::String& name, const juce::MemoryBlock& state,
+                          const std::array<juce::String, 2>& paths, juce::String* error) const
 {
     const auto trimmed = name.trim();
 
     if (trimmed.isEmpty())
         return reportFailure (error, "Preset name is empty");
 
-    juce::MemoryBlock state;
-    getStateInformation (state);
-
-    // The paths are copied under the lock and the files read outside it, so
-    // that a slow disk never holds up the editor's slot display.
-    std::array<juce::String, 2> paths;
-    {
-        const juce::ScopedLock sl (slotLock);
-        paths = { slotA.filePath, slotB.filePath };
-    }
-
+    // The files are read here, outside every lock, so that a slow disk never
+    // holds up the editor's slot display.
     const auto xml = makePresetXml (trimmed, state, { readEmbeddableIr (paths[0]), readEmbeddableIr (paths[1]) });
 
     // Decided before anything is written: a name that leaves no file name
@@ -57,36 +122,36 @@ bool HollvaneAudioProcessor::savePreset (const juce::String& name, juce::String*
     return true;
 }
 
-bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::String* error)
+std::optional<juce::MemoryBlock> PresetLibrary::read (const juce::File& presetFile, juce::String* error) const
 {
     if (! presetFile.existsAsFile())
-        return reportFailure (error, "Preset file not found");
+        return failure (error, "Preset file not found");
 
     const auto xml = parsePresetFile (presetFile);
 
     if (xml == nullptr)
-        return reportFailure (error, "Invalid preset");
+        return failure (error, "Invalid preset");
 
     const auto preset = valueTreeFromElement (*xml);
 
     if (! preset.isValid() || preset.getType().toString() != presetTag)
-        return reportFailure (error, "Not a Hollvane preset");
+        return failure (error, "Not a Hollvane preset");
 
     juce::MemoryBlock blob;
 
     if (! preset.hasProperty ("state") || ! decodeBase64 (preset.getProperty ("state").toString(), blob))
-        return reportFailure (error, "Preset state is damaged");
+        return failure (error, "Preset state is damaged");
 
     const auto stateXml = xmlFromStateBlob (blob.getData(), (int) blob.getSize());
     auto state = stateXml != nullptr ? valueTreeFromElement (*stateXml) : juce::ValueTree();
 
     if (! state.isValid())
-        return reportFailure (error, "Preset state is invalid");
+        return failure (error, "Preset state is invalid");
 
     const auto cacheFolder = presetIrCacheFolder();
 
     if (! cacheFolder.createDirectory())
-        return reportFailure (error, "Could not create preset IR cache");
+        return failure (error, "Could not create preset IR cache");
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -95,7 +160,7 @@ bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::Str
         if (data.isEmpty())
         {
             // A preset without this slot's IR empties it, whatever it held.
-            state.setProperty (statePaths[slot], juce::String(), nullptr);
+            state.setProperty (StateAttributes::irPath[slot], juce::String(), nullptr);
             continue;
         }
 
@@ -103,7 +168,7 @@ bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::Str
 
         // No IR file has no bytes, and writing none would delete the file.
         if (! decodeBase64 (data, ir) || ir.isEmpty())
-            return reportFailure (error, "Embedded IR is damaged");
+            return failure (error, "Embedded IR is damaged");
 
         // Whatever the name says, the file lands in the cache folder, and it
         // is read back through the same bounded reader as any IR file.
@@ -111,21 +176,20 @@ bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::Str
                                                                           preset.getProperty (embeddedNames[slot]).toString()));
 
         if (cached == juce::File() || ! replaceFileSafely (cached, ir))
-            return reportFailure (error, "Could not restore embedded IR");
+            return failure (error, "Could not restore embedded IR");
 
-        state.setProperty (statePaths[slot], cached.getFullPathName(), nullptr);
+        state.setProperty (StateAttributes::irPath[slot], cached.getFullPathName(), nullptr);
     }
 
     juce::MemoryBlock restored;
 
     if (const auto restoredXml = state.createXml())
-        copyXmlToBinary (*restoredXml, restored);
+        juce::AudioProcessor::copyXmlToBinary (*restoredXml, restored);
 
-    setStateInformation (restored.getData(), (int) restored.getSize());
-    return true;
+    return restored;
 }
 
-juce::Array<juce::File> HollvaneAudioProcessor::listUserPresets() const
+juce::Array<juce::File> PresetLibrary::listUserPresets() const
 {
     const auto folder = presetsFolder();
 
@@ -138,7 +202,7 @@ juce::Array<juce::File> HollvaneAudioProcessor::listUserPresets() const
     return files;
 }
 
-juce::StringArray HollvaneAudioProcessor::factoryPresetNames() const
+juce::StringArray PresetLibrary::factoryPresetNames() const
 {
     juce::StringArray names;
 
@@ -148,17 +212,17 @@ juce::StringArray HollvaneAudioProcessor::factoryPresetNames() const
     return names;
 }
 
-bool HollvaneAudioProcessor::loadFactoryPreset (int index, int slot, juce::String* error)
+std::optional<juce::File> PresetLibrary::factoryIr (int index, juce::String* error) const
 {
     const auto list = factoryPresetList();
 
     if (index < 0 || index >= (int) list.size())
-        return reportFailure (error, "Factory preset not found");
+        return failure (error, "Factory preset not found");
 
     const auto cacheFolder = factoryIrCacheFolder();
 
     if (! cacheFolder.createDirectory())
-        return reportFailure (error, "Could not create factory IR cache");
+        return failure (error, "Could not create factory IR cache");
 
     // The whole bank goes out on the first choice, so that the cache folder
     // can be browsed; later choices rewrite only files that went or changed.
@@ -178,37 +242,15 @@ bool HollvaneAudioProcessor::loadFactoryPreset (int index, int slot, juce::Strin
         // Complete or not written at all: a file cut short by a full disk
         // would load in silence as a clipped IR.
         if (cached == juce::File() || ! replaceFileSafely (cached, bytes, (size_t) size))
-            return reportFailure (error, "Could not restore factory IR bank");
+            return failure (error, "Could not restore factory IR bank");
     }
 
     const auto chosen = fileDirectlyIn (cacheFolder, factoryCacheFileName (list[(size_t) index].displayName));
 
     if (! chosen.existsAsFile())
-        return reportFailure (error, "Factory IR data is missing");
+        return failure (error, "Factory IR data is missing");
 
-    {
-        const ApplyingState applying (applyingState);
-
-        for (const auto& [id, value] : factoryParameterSet())
-            setPlainParameterValue (id, value);
-    }
-
-    resetPost();
-
-    if (! loadIrFile (slot, chosen, error, false))
-        return false;
-
-    setLastIrFolder (slot, cacheFolder);
-    return true;
+    return chosen;
 }
 
-void HollvaneAudioProcessor::setPlainParameterValue (const juce::String& parameterId, float value)
-{
-    auto* parameter = parameters.getParameter (parameterId);
-
-    if (parameter == nullptr)
-        return;
-
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-}
+} // namespace hollvane
