@@ -4,11 +4,13 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
 #include "BenchIrs.h"
+#include "BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <numbers>
+#include <vector>
 
 using namespace hollvane;
 
@@ -55,13 +57,13 @@ namespace
             for (size_t i = 0; i < 2; ++i)
             {
                 engines[i].loadImpulseResponse (juce::AudioBuffer<float> (*irs[i]), sampleRate,
-                                                juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                                juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
                                                 juce::dsp::Convolution::Normalise::no);
                 engines[i].prepare (spec); // installs the queued IR at once
             }
 
             work.setSize (2, blockSize);
-            scratch.reserve (fftScratchBytesFor (blockSize));
+            scratch.reserve (fftScratchBytesFor (blockSize, 0));
         }
 
         void process (juce::AudioBuffer<float>& block)
@@ -81,48 +83,35 @@ namespace
         }
     };
 
-    /** Args: block size, IR length. Every iteration runs one block through
-        Hollvane and one through the plain loader, each timed on its own. */
-    void processBlockBesidePlainLoader (benchmark::State& state)
+    /** A processor with every stage on, both slots holding the IRs and
+        Body and Soul away from 0, so that four engines per slot run. */
+    struct BusyProcessor
     {
-        const juce::ScopedNoDenormals noDenormals;
-        const int blockSize = (int) state.range (0);
-        const int irLength = (int) state.range (1);
-        const auto irA = bench_irs::cabinetIr (1, irLength, 1);
-        const auto irB = bench_irs::cabinetIr (1, irLength, 2);
-
-        HollvaneAudioProcessor processor (juce::File::getSpecialLocation (juce::File::tempDirectory));
-
-        for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.0f }, { ParamIds::body, 0.5f },
-                                         { ParamIds::harsh, -0.3f }, { ParamIds::blend, 0.5f },
-                                         { ParamIds::tiltA, 1.5f }, { ParamIds::guitarEqOn, 1.0f },
-                                         { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f },
-                                         { ParamIds::palmMuteThreshold, -30.0f }, { ParamIds::monoMaker, 120.0f },
-                                         { ParamIds::width, 80.0f } })
-            setPlain (processor, id, value);
-
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        for (int slot = 0; slot < 2; ++slot)
+        BusyProcessor (const juce::AudioBuffer<float>& irA, const juce::AudioBuffer<float>& irB, int blockSize)
         {
-            auto& bank = processor.slotFor (slot);
-            {
-                const juce::ScopedLock sl (processor.slotLock);
-                bank.rawImpulse.makeCopyOf (slot == 0 ? irA : irB);
-                bank.holdsImpulse = true;
-                bank.impulseSampleRate = sampleRate;
-            }
-            processor.rebuildSlot (slot);
+            for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.0f }, { ParamIds::body, 0.5f },
+                                             { ParamIds::soul, -0.3f }, { ParamIds::blend, 0.5f },
+                                             { ParamIds::tiltA, 1.5f }, { ParamIds::guitarEqOn, 1.0f },
+                                             { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f },
+                                             { ParamIds::palmMuteThreshold, -30.0f }, { ParamIds::monoMaker, 120.0f },
+                                             { ParamIds::width, 80.0f } })
+                setPlain (processor, id, value);
+
+            processor.prepareToPlay (sampleRate, blockSize);
+
+            for (int slot = 0; slot < 2; ++slot)
+                processor.loadIrFile (slot, bench_irs::irFile (slot == 0 ? irA : irB, sampleRate), nullptr, false);
         }
 
-        PlainLoader plain (irA, irB, blockSize);
+        HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
+    };
 
-        const auto source = guitarLikeSource();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int position = 0;
+    /** Consecutive blocks of the guitar-like source, looping. */
+    struct BlockSource
+    {
+        explicit BlockSource (int blockSizeIn) : blockSize (blockSizeIn), block (2, blockSizeIn) {}
 
-        const auto nextBlock = [&]
+        juce::AudioBuffer<float>& next()
         {
             for (int c = 0; c < 2; ++c)
                 block.copyFrom (c, 0, source, c, position, blockSize);
@@ -131,47 +120,129 @@ namespace
 
             if (position + blockSize > source.getNumSamples())
                 position = 0;
-        };
+
+            return block;
+        }
+
+        const juce::AudioBuffer<float> source = guitarLikeSource();
+        const int blockSize;
+        juce::AudioBuffer<float> block;
+        int position = 0;
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    double secondsOf (Clock::duration d) { return std::chrono::duration<double> (d).count(); }
+
+    // Peaks are looked for over windows this long: every tail partition of the
+    // engines (at most this long) ends in one block of each window.
+    constexpr int peakWindowSamples = 8192;
+
+    /** Args: block size, IR length. Every iteration runs one block through
+        Hollvane and one through the plain loader, each timed on its own. */
+    void processBlockBesidePlainLoader (benchmark::State& state)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const int blockSize = (int) state.range (0);
+        const int irLength = (int) state.range (1);
+        const auto irA = bench_irs::cabinetIr (2, irLength, 1);
+        const auto irB = bench_irs::cabinetIr (2, irLength, 2);
+
+        BusyProcessor busy (irA, irB, blockSize);
+        auto& processor = busy.processor;
+        PlainLoader plain (irA, irB, blockSize);
+        BlockSource blocks (blockSize);
+        juce::MidiBuffer midi;
 
         // Past the engines' crossfades and the smoothers' ramps.
         for (int b = 0; b < (int) (0.3 * sampleRate) / blockSize + 1; ++b)
-        {
-            nextBlock();
-            processor.processBlock (block, midi);
-        }
+            processor.processBlock (blocks.next(), midi);
 
-        using Clock = std::chrono::steady_clock;
         Clock::duration hollvaneTime {}, plainTime {};
+        std::vector<double> blockTimes;
+        blockTimes.reserve (1 << 20);
 
         for (auto _ : state)
         {
-            nextBlock();
+            auto& block = blocks.next();
             const auto t0 = Clock::now();
             processor.processBlock (block, midi);
             const auto t1 = Clock::now();
             benchmark::DoNotOptimize (block.getReadPointer (0));
 
-            nextBlock();
+            auto& plainBlock = blocks.next();
             const auto t2 = Clock::now();
-            plain.process (block);
+            plain.process (plainBlock);
             const auto t3 = Clock::now();
-            benchmark::DoNotOptimize (block.getReadPointer (0));
+            benchmark::DoNotOptimize (plainBlock.getReadPointer (0));
 
             hollvaneTime += t1 - t0;
             plainTime += t3 - t2;
+            blockTimes.push_back (secondsOf (t1 - t0));
         }
 
-        const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-        const double hollvaneSeconds = std::chrono::duration<double> (hollvaneTime).count();
-        const double plainSeconds = std::chrono::duration<double> (plainTime).count();
+        const double blockSeconds = blockSize / sampleRate;
+        const double audioSeconds = (double) state.iterations() * blockSeconds;
 
-        state.counters["hollvane_core_pct"] = 100.0 * hollvaneSeconds / audioSeconds;
-        state.counters["plain_core_pct"] = 100.0 * plainSeconds / audioSeconds;
-        state.counters["ratio"] = hollvaneSeconds / plainSeconds;
+        state.counters["hollvane_core_pct"] = 100.0 * secondsOf (hollvaneTime) / audioSeconds;
+        state.counters["plain_core_pct"] = 100.0 * secondsOf (plainTime) / audioSeconds;
+        state.counters["ratio"] = secondsOf (hollvaneTime) / secondsOf (plainTime);
+        state.counters["peak_block_pct"] = 100.0 * bench_timing::periodicPeak (blockTimes, peakWindowSamples / blockSize)
+                                         / blockSeconds;
+    }
+
+    /** Args: block size, IR length. Body swings between -0.5 and +0.5 every
+        0.2 s, so that an engine of each slot sits out and comes back: the
+        cost of starting engines again, in the slowest blocks. */
+    void processBlockWhileBodySwings (benchmark::State& state)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const int blockSize = (int) state.range (0);
+        const int irLength = (int) state.range (1);
+
+        BusyProcessor busy (bench_irs::cabinetIr (2, irLength, 1), bench_irs::cabinetIr (2, irLength, 2), blockSize);
+        auto& processor = busy.processor;
+        BlockSource blocks (blockSize);
+        juce::MidiBuffer midi;
+
+        const int blocksPerSwing = (int) (0.2 * sampleRate) / blockSize;
+        int blockIndex = 0;
+        float body = 0.5f;
+        std::vector<double> blockTimes;
+        blockTimes.reserve (1 << 20);
+        Clock::duration total {};
+
+        for (auto _ : state)
+        {
+            if (++blockIndex % blocksPerSwing == 0)
+            {
+                body = -body;
+                setPlain (processor, ParamIds::body, body);
+            }
+
+            auto& block = blocks.next();
+            const auto t0 = Clock::now();
+            processor.processBlock (block, midi);
+            const auto elapsed = Clock::now() - t0;
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+
+            total += elapsed;
+            blockTimes.push_back (secondsOf (elapsed));
+        }
+
+        const double blockSeconds = blockSize / sampleRate;
+        state.counters["hollvane_core_pct"] = 100.0 * secondsOf (total) / ((double) state.iterations() * blockSeconds);
+        state.counters["peak_block_pct"] = 100.0 * bench_timing::periodicPeak (blockTimes, blocksPerSwing) / blockSeconds;
     }
 } // namespace
 
 BENCHMARK (processBlockBesidePlainLoader)
     ->ArgNames ({ "block", "ir" })
-    ->ArgsProduct ({ { 64, 128, 512 }, { 8192, 96000 } })
+    ->ArgsProduct ({ { 32, 64, 128, 512, 1024 }, { 8192, 24000, 96000 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processBlockWhileBodySwings)
+    ->ArgNames ({ "block", "ir" })
+    ->ArgsProduct ({ { 64, 128 }, { 8192, 96000 } })
+    ->MinTime (2.0)
     ->Unit (benchmark::kMicrosecond);

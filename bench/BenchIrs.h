@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -51,5 +52,30 @@ namespace bench_irs
     inline juce::AudioBuffer<float> cabinetIr (IrCase irCase)
     {
         return cabinetIr (irCase.numChannels, irCase.length());
+    }
+
+    /** Writes an IR as a 32-bit float WAV file (which reads back sample for
+        sample) in the temporary folder, for loading as a user would; the file
+        goes when the process ends. */
+    inline juce::File irFile (const juce::AudioBuffer<float>& ir, double sampleRate)
+    {
+        static const struct Folder
+        {
+            juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("hollvane-bench-" + juce::Uuid().toDashedString());
+            ~Folder() { file.deleteRecursively(); }
+        } folder;
+
+        folder.file.createDirectory();
+        const auto file = folder.file.getChildFile (juce::Uuid().toDashedString() + ".wav");
+
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
+                                                                              (unsigned int) ir.getNumChannels(), 32, {}, 0));
+        jassert (writer != nullptr);
+        juce::ignoreUnused (stream.release());
+        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
+        return file;
     }
 } // namespace bench_irs

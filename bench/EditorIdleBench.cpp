@@ -40,8 +40,9 @@ namespace
         return 100.0 * (processCpuSeconds() - cpuBefore) / wall.count();
     }
 
-    /** Publishes a changing palm-mute gain reduction, as the audio thread
-        does while a palm-muted passage plays, or nothing at all. */
+    /** Plays a passage whose level swings through the processor, POST mode
+        and palm-mute control on, so that the meter moves as it does while a
+        palm-muted passage plays; or plays nothing at all. */
     class MeterDriver
     {
     public:
@@ -62,10 +63,23 @@ namespace
     private:
         void run()
         {
-            for (int block = 0; ! stop; ++block)
+            constexpr int blockSize = 480; // 10 ms at 48 kHz
+            juce::AudioBuffer<float> block (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; ! stop; ++b)
             {
-                const float db = 6.0f + 5.0f * std::sin ((float) block * 0.05f);
-                processor.chainState.palmMuteGainReductionDb.store (db);
+                const float level = 0.02f + 0.5f * (1.0f + std::sin ((float) b * 0.05f));
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        block.setSample (c, i, level * std::sin (0.02f * (float) (b * blockSize + i)));
+
+                {
+                    const juce::ScopedLock noOtherCall (processor.getCallbackLock());
+                    processor.processBlock (block, midi);
+                }
+
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
             }
         }
@@ -91,7 +105,10 @@ namespace
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("hollvane-bench-" + juce::Uuid().toDashedString());
         HollvaneAudioProcessor processor { folder };
-        processor.parameters.getParameter (hollvane::ParamIds::palmMuteOn)->setValueNotifyingHost (1.0f);
+        processor.setPlainParameterValue (hollvane::ParamIds::palmMuteOn, 1.0f);
+        processor.setPlainParameterValue (hollvane::ParamIds::palmMuteThreshold, -40.0f);
+        processor.setPlainParameterValue (hollvane::ParamIds::postMode, 1.0f);
+        processor.prepareToPlay (48000.0, 480);
 
         double withEditor = 0.0, without = 0.0;
 

@@ -1,3 +1,4 @@
+#include "engine/AudioPath.h"
 #include "engine/FilterChain.h"
 
 #include <benchmark/benchmark.h>
@@ -39,9 +40,9 @@ namespace
         const int blockSize = (int) state.range (0);
 
         ChainState chain;
-        preparePalmMuteSplit (chain, sampleRate, 2);
+        prepareFilterChain (chain, sampleRate, 2);
 
-        ChainSettings settings;
+        auto settings = controlsFor (defaultParameterValues()).chain;
         settings.guitarEqOn = true;
         settings.harshOn = true;
         settings.palmMuteOn = true;

@@ -1,4 +1,4 @@
-#include "engine/Processor.h"
+#include "engine/SlotBank.h"
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
 #include "engine/SlotDesign.h"
@@ -23,44 +23,40 @@ namespace
             benchmark::DoNotOptimize (designSlot (ir, irCase.sampleRate, false));
     }
 
-    /** A processor prepared as a host would, with the IR put into slot A. */
-    struct PreparedProcessor
+    /** A slot bank prepared as the processor prepares it for a host, with
+        the IR loaded into slot A. */
+    struct PreparedSlots
     {
-        explicit PreparedProcessor (IrCase irCase)
-            : ir (cabinetIr (irCase)), rate (irCase.sampleRate)
+        explicit PreparedSlots (IrCase irCase)
         {
-            processor.prepareToPlay (48000.0, 256);
-            const juce::ScopedLock sl (processor.slotLock);
-            processor.slotA.rawImpulse.makeCopyOf (ir);
-            processor.slotA.holdsImpulse = true;
-            processor.slotA.impulseSampleRate = rate;
+            slots.prepare ({ 48000.0, 256, 2 });
+            slots.loadIrFile (Slot::A, irFile (cabinetIr (irCase), irCase.sampleRate), nullptr, false);
         }
 
-        HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
-        juce::AudioBuffer<float> ir;
-        double rate;
+        juce::CriticalSection betweenBlocks;
+        std::atomic<float> blend { 0.5f };
+        SlotBank slots { betweenBlocks, blend, {}, [] {} };
     };
 
     // What a step through an IR folder costs: a rebuild of a playing slot,
     // whose engines take the new IRs in the background.
     void rebuildPlayingSlot (benchmark::State& state, IrCase irCase)
     {
-        PreparedProcessor p (irCase);
-        p.processor.rebuildSlot (0);
+        PreparedSlots p (irCase);
 
         for (auto _ : state)
-            p.processor.rebuildSlot (0);
+            p.slots.rebuild (Slot::A);
     }
 
     // The first IR into an empty slot also installs it in the engines at once.
     void rebuildEmptySlot (benchmark::State& state, IrCase irCase)
     {
-        PreparedProcessor p (irCase);
+        PreparedSlots p (irCase);
 
         for (auto _ : state)
         {
-            p.processor.slotA.ready = false;
-            p.processor.rebuildSlot (0);
+            p.slots.playing (Slot::A).ready = false;
+            p.slots.rebuild (Slot::A);
         }
     }
 

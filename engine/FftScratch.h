@@ -56,9 +56,11 @@ private:
     int live = 0;
 };
 
-/** The scratch a processor needs for host blocks of up to maxBlockSize:
-    JUCE's engines transform at most four times the block, and FFTW buffers
-    a transform at a time. */
-std::size_t fftScratchBytesFor (int maxBlockSize) noexcept;
+/** The scratch that JUCE's engines need for host blocks of up to
+    maxBlockSize, when they are built with the given head size (0 for
+    uniform engines): the head transforms at most four times the block and
+    the tail at most four times the head, and FFTW buffers a transform at a
+    time. */
+std::size_t fftScratchBytesFor (int maxBlockSize, int headSize) noexcept;
 
 } // namespace hollvane

@@ -358,7 +358,7 @@ void resetFilterStates (ChainState& state) noexcept
     state.palmMuteGainReductionDb.store (0.0f);
 }
 
-void preparePalmMuteSplit (ChainState& state, double sampleRate, int channels)
+void prepareFilterChain (ChainState& state, double sampleRate, int channels)
 {
     state.sampleRate = sampleRate >= 8000.0 ? sampleRate : 8000.0;
     state.numChannels = channels <= 0 ? 1 : std::min (channels, maxChainChannels);

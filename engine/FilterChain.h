@@ -11,30 +11,31 @@ namespace hollvane
 {
 
 /** What the filter chain is asked to do for one block. Each field carries the
-    host parameter of the same ID; the defaults are the parameters' defaults. */
+    host parameter of the same ID; the audio path fills them from the
+    parameters (a default-built one has every stage off and every value 0). */
 struct ChainSettings
 {
     bool guitarEqOn = false;
-    float guitarEqHp = 89.87f;
-    float guitarEqLp = 7885.94f;
+    float guitarEqHp = 0.0f;
+    float guitarEqLp = 0.0f;
     float guitarEq150 = 0.0f;
     float guitarEq250 = 0.0f;
-    float guitarEqLowMid = -1.9826f;
+    float guitarEqLowMid = 0.0f;
     float guitarEq800 = 0.0f;
-    float guitarEqMid = -2.8136f;
-    float guitarEqPresence = -2.972f;
+    float guitarEqMid = 0.0f;
+    float guitarEqPresence = 0.0f;
     float guitarEq6k = 0.0f;
     bool harshOn = false;
     bool harshDelta = false;
-    float harshFrequency = 2400.0f;
-    float harshReduction = 12.0f;
-    float harshOctaves = 1.0f;
-    float harshHfComp = 1.5f;
+    float harshFrequency = 0.0f;
+    float harshReduction = 0.0f;
+    float harshOctaves = 0.0f;
+    float harshHfComp = 0.0f;
     bool palmMuteOn = false;
     float palmMuteThreshold = 0.0f;
-    float palmMuteRange = 3.0f;
+    float palmMuteRange = 0.0f;
     float monoMaker = 0.0f;
-    float width = 100.0f;
+    float width = 0.0f;
 };
 
 /** The guitar EQ of one channel: a first-order high-pass, then the sections
@@ -90,10 +91,10 @@ struct ChainState
     float monoMakerFrequency = -1.0f;
 };
 
-/** Sets the chain's rate and channel count, marks both designs stale, clears
-    every state and designs the palm-mute band split. Runs from prepareToPlay,
-    never at the same time as processFilterChain. */
-void preparePalmMuteSplit (ChainState& state, double sampleRate, int channels);
+/** Prepares the whole chain: sets its rate and channel count, marks both
+    designs stale, clears every state and designs the palm-mute band split.
+    Never runs at the same time as processFilterChain. */
+void prepareFilterChain (ChainState& state, double sampleRate, int channels);
 
 /** Clears the states of every section and the palm-mute envelopes and
     meters of both channels; coefficients and design flags stay. */

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <string_view>
 
 namespace hollvane
 {
@@ -13,7 +14,7 @@ namespace ParamIds
 {
     inline constexpr const char* refine            = "refine";
     inline constexpr const char* body              = "body";
-    inline constexpr const char* harsh             = "harsh";
+    inline constexpr const char* soul              = "harsh"; ///< the Soul knob; its ID predates the name
     inline constexpr const char* unityGain         = "unityGain";
     inline constexpr const char* postMode          = "postMode";
     inline constexpr const char* fxBypass          = "fxBypass";
@@ -63,7 +64,62 @@ struct ParameterSpec
     float defaultValue;
 };
 
-/** The parameters in creation order, which is also the order the host lists. */
+/** A skew of zeroAtCentre puts the plain value 0 at the middle of the travel. */
+inline constexpr float zeroAtCentre = 0.0f;
+
+constexpr ParameterSpec floatParam (const char* id, const char* name, float start, float end,
+                                    float interval, float skew, float def)
+{
+    return { id, name, false, start, end, interval, skew, def };
+}
+
+constexpr ParameterSpec switchParam (const char* id, const char* name)
+{
+    return { id, name, true, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f };
+}
+
+/** The parameters in creation order, which is also the order the host lists:
+    the one table a parameter is described in. */
+inline constexpr std::array<ParameterSpec, numParameters> parameterTable {{
+    floatParam  (ParamIds::refine,            "Refine",                0.0f,     2.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::body,              "Body",                 -1.0f,     1.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::soul,              "Soul",                 -1.0f,     1.0f,     0.0001f, 1.0f,  0.0f),
+    switchParam (ParamIds::unityGain,         "Unity Gain"),
+    switchParam (ParamIds::postMode,          "Post Mode"),
+    switchParam (ParamIds::fxBypass,          "FX Bypass"),
+    floatParam  (ParamIds::blend,             "IR Blend",              0.0f,     1.0f,     0.0001f, 1.0f,  0.5f),
+    floatParam  (ParamIds::levelA,            "IR A Level",          -24.0f,    12.0f,     0.0001f, zeroAtCentre, 0.0f),
+    floatParam  (ParamIds::levelB,            "IR B Level",          -24.0f,    12.0f,     0.0001f, zeroAtCentre, 0.0f),
+    floatParam  (ParamIds::tiltA,             "IR A Tilt",            -6.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::tiltB,             "IR B Tilt",            -6.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    switchParam (ParamIds::levelLink,         "IR Volume Link"),
+    switchParam (ParamIds::tiltLink,          "IR Tilt Link"),
+    floatParam  (ParamIds::postTilt,          "POST Tilt EQ",         -6.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    switchParam (ParamIds::guitarEqOn,        "Guitar EQ"),
+    floatParam  (ParamIds::guitarEqHp,        "Guitar EQ HP",         40.0f,   180.0f,     0.0001f, 0.45f, 89.87f),
+    floatParam  (ParamIds::guitarEqLp,        "Guitar EQ LP",       4000.0f, 16000.0f,     1.0f,    0.45f, 7885.94f),
+    floatParam  (ParamIds::guitarEq150,       "Guitar EQ 150 Hz",    -12.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::guitarEq250,       "Guitar EQ 250 Hz",    -12.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::guitarEqLowMid,    "Guitar EQ 400 Hz",    -12.0f,     6.0f,     0.0001f, 1.0f, -1.9826f),
+    floatParam  (ParamIds::guitarEq800,       "Guitar EQ 800 Hz",    -12.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::guitarEqMid,       "Guitar EQ 2.2 kHz",   -12.0f,     6.0f,     0.0001f, 1.0f, -2.8136f),
+    floatParam  (ParamIds::guitarEqPresence,  "Guitar EQ 4 kHz",     -12.0f,     6.0f,     0.0001f, 1.0f, -2.972f),
+    floatParam  (ParamIds::guitarEq6k,        "Guitar EQ 6 kHz",     -12.0f,     6.0f,     0.0001f, 1.0f,  0.0f),
+    switchParam (ParamIds::harshOn,           "Harsh Control"),
+    switchParam (ParamIds::harshDelta,        "Harsh Delta"),
+    floatParam  (ParamIds::harshFrequency,    "Harsh Frequency",    2000.0f,  8000.0f,     1.0f,    0.45f, 2400.0f),
+    floatParam  (ParamIds::harshReduction,    "Harsh Reduction",       0.0f,    24.0f,     0.0001f, 1.0f, 12.0f),
+    floatParam  (ParamIds::harshOctaves,      "Harsh Bands",           0.0f,     2.0f,     1.0f,    1.0f,  1.0f),
+    floatParam  (ParamIds::harshHfComp,       "Harsh HF Compensation", 0.0f,     6.0f,     0.0001f, 1.0f,  1.5f),
+    switchParam (ParamIds::palmMuteOn,        "Palm Mute Control"),
+    floatParam  (ParamIds::palmMuteThreshold, "Palm Mute Threshold", -60.0f,     0.0f,     0.0001f, 1.0f,  0.0f),
+    floatParam  (ParamIds::palmMuteRange,     "Palm Mute Range",       0.0f,    12.0f,     0.0001f, 1.0f,  3.0f),
+    switchParam (ParamIds::stereoLr,          "Stereo L/R IR Mode"),
+    floatParam  (ParamIds::monoMaker,         "Mono Maker",            0.0f,   400.0f,     1.0f,    1.0f,  0.0f),
+    floatParam  (ParamIds::width,             "Width",                 0.0f,   100.0f,     0.0001f, 1.0f, 100.0f),
+}};
+
+/** The parameters in creation order (the table above). */
 const std::array<ParameterSpec, numParameters>& parameterSpecs();
 
 /** The value-to-normalised mapping of one float parameter, as the host sees it. */
@@ -71,45 +127,61 @@ juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-/** The tree's lock-free raw values, looked up by ID once so that the audio
-    thread reads each with a single atomic load. */
-struct RawParameters
+/** A parameter's row in the table, found while compiling: an ID that is not
+    in the table does not compile. */
+struct ParameterIndex
 {
-    explicit RawParameters (const juce::AudioProcessorValueTreeState& tree);
+    consteval ParameterIndex (const char* id) : index (find (id)) {}
 
-    const std::atomic<float>& refine;
-    const std::atomic<float>& body;
-    const std::atomic<float>& harsh;
-    const std::atomic<float>& postMode;
-    const std::atomic<float>& fxBypass;
-    const std::atomic<float>& blend;
-    const std::atomic<float>& levelA;
-    const std::atomic<float>& levelB;
-    const std::atomic<float>& tiltA;
-    const std::atomic<float>& tiltB;
-    const std::atomic<float>& postTilt;
-    const std::atomic<float>& guitarEqOn;
-    const std::atomic<float>& guitarEqHp;
-    const std::atomic<float>& guitarEqLp;
-    const std::atomic<float>& guitarEq150;
-    const std::atomic<float>& guitarEq250;
-    const std::atomic<float>& guitarEqLowMid;
-    const std::atomic<float>& guitarEq800;
-    const std::atomic<float>& guitarEqMid;
-    const std::atomic<float>& guitarEqPresence;
-    const std::atomic<float>& guitarEq6k;
-    const std::atomic<float>& harshOn;
-    const std::atomic<float>& harshDelta;
-    const std::atomic<float>& harshFrequency;
-    const std::atomic<float>& harshReduction;
-    const std::atomic<float>& harshOctaves;
-    const std::atomic<float>& harshHfComp;
-    const std::atomic<float>& palmMuteOn;
-    const std::atomic<float>& palmMuteThreshold;
-    const std::atomic<float>& palmMuteRange;
-    const std::atomic<float>& stereoLr;
-    const std::atomic<float>& monoMaker;
-    const std::atomic<float>& width;
+    int index;
+
+private:
+    static consteval int find (std::string_view id)
+    {
+        for (int i = 0; i < numParameters; ++i)
+            if (id == parameterTable[(size_t) i].id)
+                return i;
+
+        throw "no parameter has this ID";
+    }
+};
+
+/** Every parameter's plain value at one moment, in table order. */
+struct ParameterValues
+{
+    std::array<float, numParameters> plain {};
+
+    float operator[] (ParameterIndex p) const noexcept { return plain[(size_t) p.index]; }
+    float& operator[] (ParameterIndex p) noexcept { return plain[(size_t) p.index]; }
+
+    /** A switch is on from halfway. */
+    bool isOn (ParameterIndex p) const noexcept { return (*this)[p] >= 0.5f; }
+};
+
+/** Every parameter at its default. */
+constexpr ParameterValues defaultParameterValues() noexcept
+{
+    ParameterValues values;
+
+    for (size_t i = 0; i < (size_t) numParameters; ++i)
+        values.plain[i] = parameterTable[i].defaultValue;
+
+    return values;
+}
+
+/** The tree's lock-free raw values, looked up once, so that the audio thread
+    reads the whole set with one atomic load per parameter. */
+class ParameterReader
+{
+public:
+    explicit ParameterReader (const juce::AudioProcessorValueTreeState& tree);
+
+    ParameterValues read() const noexcept;
+
+    const std::atomic<float>& raw (ParameterIndex p) const noexcept { return *sources[(size_t) p.index]; }
+
+private:
+    std::array<const std::atomic<float>*, numParameters> sources {};
 };
 
 } // namespace hollvane

@@ -1,5 +1,5 @@
-// The rules behind presets, the factory preset list and EXPORT IR's file:
-// folders, names, the preset file format and the render's length and trim.
+// The rules behind presets and the factory preset list: folders, file
+// names, base-64 and the factory bank's names and setting.
 
 #include "engine/Presets.h"
 
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace hollvane
@@ -22,6 +23,40 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                    .getChildFile ("Ondrel")
                    .getChildFile ("Hollvane");
+    }
+
+    int utf8Bytes (const juce::String& text)
+    {
+        return static_cast<int> (text.getNumBytesAsUTF8());
+    }
+
+    /** The longest start of text, in whole characters, that fits maxBytes of UTF-8. */
+    juce::String cutToBytes (const juce::String& text, int maxBytes)
+    {
+        int bytes = 0;
+        int length = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++length)
+        {
+            bytes += static_cast<int> (juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance()));
+
+            if (bytes > maxBytes)
+                break;
+        }
+
+        return text.substring (0, length);
+    }
+
+    /** FNV-1a over the UTF-8 bytes, as eight hex digits: the same on every
+        platform and in every version, unlike a library's string hash. */
+    juce::String nameHash (const juce::String& text)
+    {
+        std::uint32_t hash = 2166136261u;
+
+        for (const char* p = text.toRawUTF8(); *p != 0; ++p)
+            hash = (hash ^ static_cast<std::uint8_t> (*p)) * 16777619u;
+
+        return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 8);
     }
 } // namespace
 
@@ -58,55 +93,15 @@ bool naturallyBefore (const juce::String& a, const juce::String& b)
 }
 
 //==============================================================================
-std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
+juce::String presetFileName (const juce::String& presetName)
 {
-    const auto file = fileFromStoredPath (path);
+    const auto extensionBytes = utf8Bytes (presetFileExtension);
+    const auto stem = cutToBytes (juce::File::createLegalFileName (presetName), maxFileNameBytes - extensionBytes);
 
-    if (! file.existsAsFile())
+    if (stem.trim().isEmpty())
         return {};
 
-    EmbeddedIr ir;
-
-    if (! file.loadFileAsData (ir.data) || ir.data.isEmpty())
-        return {};
-
-    ir.name = fileNameOfPath (path);
-    return ir;
-}
-
-std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
-                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs)
-{
-    auto xml = std::make_unique<juce::XmlElement> ("HOLLVANE_PRESET");
-    xml->setAttribute ("formatVersion", "1");
-    xml->setAttribute ("name", name);
-    xml->setAttribute ("state", state.toBase64Encoding());
-
-    constexpr const char* dataAttributes[] = { "irAData", "irBData" };
-    constexpr const char* nameAttributes[] = { "irAName", "irBName" };
-
-    for (size_t slot = 0; slot < 2; ++slot)
-    {
-        if (const auto& ir = irs[slot])
-        {
-            xml->setAttribute (dataAttributes[slot], ir->data.toBase64Encoding());
-            xml->setAttribute (nameAttributes[slot], ir->name);
-        }
-    }
-
-    return xml;
-}
-
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
-    // where JUCE's file parser would take any bytes for UTF-8.
-    return parseUntrustedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return stem + presetFileExtension;
 }
 
 bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result)
@@ -136,8 +131,29 @@ juce::String presetIrCacheName (const juce::File& presetFile, int slot, const ju
     if (! (irName.endsWithIgnoreCase (".wav") || irName.endsWithIgnoreCase (".aif") || irName.endsWithIgnoreCase (".aiff")))
         irName << ".wav";
 
-    return juce::File::createLegalFileName (presetFile.getFileNameWithoutExtension())
-         + (slotA ? "_A_" : "_B_") + irName;
+    auto presetPart = juce::File::createLegalFileName (presetFile.getFileNameWithoutExtension());
+    const juce::String slotPart = slotA ? "_A_" : "_B_";
+    const auto name = presetPart + slotPart + irName;
+
+    if (utf8Bytes (name) <= maxFileNameBytes)
+        return name;
+
+    // Too long to be a file name, so the preset could never be restored.
+    // Shortened by whole characters: the IR's name first to at most half the
+    // room, keeping the extension by which it is read, then the preset's
+    // part; a hash of the full name keeps shortened names of different
+    // presets and IRs apart.
+    const auto hash = "~" + nameHash (name);
+    constexpr int irRoom = 120;
+
+    if (utf8Bytes (irName) > irRoom)
+    {
+        const auto extension = irName.fromLastOccurrenceOf (".", true, false);
+        irName = cutToBytes (irName.dropLastCharacters (extension.length()), irRoom - utf8Bytes (extension)) + extension;
+    }
+
+    presetPart = cutToBytes (presetPart, maxFileNameBytes - utf8Bytes (slotPart) - utf8Bytes (irName) - utf8Bytes (hash));
+    return presetPart + hash + slotPart + irName;
 }
 
 //==============================================================================
@@ -177,7 +193,7 @@ const std::array<PlainSetting, numParameters>& factoryParameterSet()
 {
     static constexpr std::array<PlainSetting, numParameters> settings {{
         { ParamIds::refine, 1.66f },           { ParamIds::body, 0.0f },
-        { ParamIds::harsh, 0.0f },             { ParamIds::unityGain, 0.0f },
+        { ParamIds::soul, 0.0f },              { ParamIds::unityGain, 0.0f },
         { ParamIds::postMode, 0.0f },          { ParamIds::fxBypass, 0.0f },
         { ParamIds::blend, 1.0f },             { ParamIds::levelA, 0.0f },
         { ParamIds::levelB, 0.0f },            { ParamIds::tiltA, 1.5f },

@@ -22,6 +22,10 @@ juce::File factoryIrCacheFolder();
 
 inline constexpr const char* presetFileExtension = ".hvpreset";
 
+/** The most bytes of UTF-8 a file name may take: the limit of the file
+    systems a user's folders live on (and within Windows' 255 UTF-16 units). */
+inline constexpr int maxFileNameBytes = 255;
+
 /** The file of that name directly inside folder, or an empty File when the
     name could land anywhere else: names come from preset files and from the
     user, and JUCE reads a leading "~" or "." as a path of its own. */
@@ -35,33 +39,22 @@ bool reportFailure (juce::String* error, const juce::String& message);
 bool naturallyBefore (const juce::String& a, const juce::String& b);
 
 //==============================================================================
-// The user preset file.
+// Names in the user preset file and the preset IR cache.
 
-/** An IR file's complete bytes and its name, as a preset carries them. */
-struct EmbeddedIr
-{
-    juce::MemoryBlock data;
-    juce::String name;
-};
-
-/** The whole file behind a slot's path, when that names an existing file
-    whose bytes read and number at least one. */
-std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path);
-
-/** The preset's root element, its attributes in the order the format fixes. */
-std::unique_ptr<juce::XmlElement> makePresetXml (const juce::String& name, const juce::MemoryBlock& state,
-                                                 const std::array<std::optional<EmbeddedIr>, 2>& irs);
-
-/** The preset's root element, or null when the file holds no XML element.
-    Reads any encoding JUCE's text reader accepts without asserting on it. */
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
+/** The file name of a user preset: the name made legal as a file name and
+    ".hvpreset", with the name cut by whole characters where the file name
+    would pass maxFileNameBytes; empty when no visible character is left, as
+    for "???", which would otherwise be the hidden file ".hvpreset". */
+juce::String presetFileName (const juce::String& presetName);
 
 /** JUCE's own base-64 form ("count.data"), refusing a count that the data
     after the point cannot hold, which JUCE's decoder would allocate as asked. */
 bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result);
 
 /** The name in "PresetIRCache" of the IR a preset file embeds for a slot
-    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. */
+    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. A name that would
+    pass maxFileNameBytes is shortened (see the definition) so that every
+    preset can be restored, whatever its file and IR are called. */
 juce::String presetIrCacheName (const juce::File& presetFile, int slot, const juce::String& embeddedName);
 
 //==============================================================================

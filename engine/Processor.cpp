@@ -1,16 +1,16 @@
 #include "engine/Processor.h"
 
 #include "engine/IrFolders.h"
-#include "engine/Parameters.h"
+#include "engine/Presets.h"
 #include "ui/PluginEditor.h"
 
 using namespace hollvane;
 
 namespace
 {
-    float dbToGain (float db)
+    bool refuseSlot (juce::String* error)
     {
-        return juce::Decibels::decibelsToGain (db);
+        return reportFailure (error, "No such IR slot");
     }
 } // namespace
 
@@ -24,20 +24,14 @@ HollvaneAudioProcessor::HollvaneAudioProcessor (const juce::File& commonDataFold
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "HollvaneState", createParameterLayout()),
-      factoryPackFolder (factoryPackFolderIn (commonDataFolder))
+      factoryPackFolder (factoryPackFolderIn (commonDataFolder)),
+      slots (getCallbackLock(), parameterReader.raw (ParamIds::blend), factoryPackFolder, [this] { triggerAsyncUpdate(); })
 {
-    formatManager.registerBasicFormats();
-
-    if (factoryPackFolder.isDirectory())
-        lastIrFolders.fill (factoryPackFolder.getFullPathName());
 }
 
 HollvaneAudioProcessor::~HollvaneAudioProcessor()
 {
-    // The wrapper's own message thread may be inside a rebuild right now; wait
-    // for it before the slots go, and make sure no new one starts.
     cancelPendingUpdate();
-    const juce::ScopedLock rebuilding (rebuildLock);
 }
 
 //==============================================================================
@@ -70,99 +64,141 @@ bool HollvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 }
 
 //==============================================================================
-float HollvaneAudioProcessor::parameterValue (const char* id) const
-{
-    return parameters.getRawParameterValue (id)->load();
-}
-
 void HollvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const juce::ScopedLock rebuilding (rebuildLock);
-
-    currentSampleRate = sampleRate;
-    currentNumChannels = std::max (1, getTotalNumOutputChannels());
-
-    preparePalmMuteSplit (chainState, sampleRate, currentNumChannels);
+    const int channels = std::max (1, getTotalNumOutputChannels());
 
     // A host that announces no block size still gets engines and buffers that
     // work; longer blocks are processed in pieces of this size.
     const int maxBlock = std::max (1, samplesPerBlock);
 
-    bool hasA = false, hasB = false;
-    {
-        const juce::ScopedLock sl (slotLock);
-        hasA = slotA.rawImpulse.getNumSamples() > 0;
-        hasB = slotB.rawImpulse.getNumSamples() > 0;
-    }
-
-    // A slot that holds an IR is rebuilt below, and the rebuild prepares its
-    // engines with this spec as it installs the IRs; preparing them here too
-    // would build every engine once more for nothing.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, (juce::uint32) currentNumChannels };
-    engineSpec = spec;
-    enginesPrepared = true;
-
-    if (! hasA)
-        slotA.prepareEngines (spec);
-
-    if (! hasB)
-        slotB.prepareEngines (spec);
-
-    sizeWorkBuffers (workBuffersA, currentNumChannels, maxBlock);
-    sizeWorkBuffers (workBuffersB, currentNumChannels, maxBlock);
-    detectorBuffer.setSize (currentNumChannels, maxBlock, false, false, true);
-    fftScratch.reserve (fftScratchBytesFor (maxBlock));
-    preparedBlockSize = maxBlock;
-
-    refineSmoother.reset (sampleRate, 0.02);
-
-    for (auto* smoother : { &bodySmoother, &soulSmoother, &blendSmoother, &levelASmoother, &levelBSmoother,
-                            &tiltASmoother, &tiltBSmoother, &postTiltSmoother })
-        smoother->reset (sampleRate, 0.03);
-
-    outputRamp.reset (sampleRate, 0.006);
-
-    tiltStateA.fill (0.0f);
-    tiltStateB.fill (0.0f);
-    postTiltState.fill (0.0f);
-
-    setSmootherStartingValues();
-
-    preparing = true;
-
-    if (hasA)
-        rebuildSlot (0);
-
-    if (hasB)
-        rebuildSlot (1);
-
-    preparing = false;
+    currentSampleRate.store (sampleRate);
+    audioPath.prepare (sampleRate, maxBlock, channels, parameterReader.read());
+    slots.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });
 }
 
-void HollvaneAudioProcessor::setSmootherStartingValues()
+void HollvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const bool fxBypass = parameterValue (ParamIds::fxBypass) >= 0.5f;
-    const auto tilt = [&] (const char* id) { return fxBypass ? 0.0f : juce::jlimit (-6.0f, 6.0f, parameterValue (id)); };
-    const auto level = [&] (const char* id) { return dbToGain (parameterValue (id)); };
-
-    refineSmoother.setCurrentAndTargetValue (fxBypass ? 0.0f : juce::jlimit (0.0f, 1.0f, parameterValue (ParamIds::refine) * 0.5f));
-    bodySmoother.setCurrentAndTargetValue (juce::jlimit (-1.0f, 1.0f, parameterValue (ParamIds::body)));
-    soulSmoother.setCurrentAndTargetValue (juce::jlimit (-1.0f, 1.0f, parameterValue (ParamIds::harsh)));
-    blendSmoother.setCurrentAndTargetValue (snapBlend (parameterValue (ParamIds::blend)));
-    levelASmoother.setCurrentAndTargetValue (level (ParamIds::levelA));
-    levelBSmoother.setCurrentAndTargetValue (level (ParamIds::levelB));
-    tiltASmoother.setCurrentAndTargetValue (tilt (ParamIds::tiltA));
-    tiltBSmoother.setCurrentAndTargetValue (tilt (ParamIds::tiltB));
-    postTiltSmoother.setCurrentAndTargetValue (tilt (ParamIds::postTilt));
-    outputRamp.setCurrentAndTargetValue (1.0f);
-    outputRampTarget.store (1.0f);
+    audioPath.process (buffer, parameterReader.read(), slots);
 }
 
 void HollvaneAudioProcessor::handleAsyncUpdate()
 {
-    if (realignRequested.exchange (false) && slotB.ready.load())
-        rebuildSlot (1);
+    slots.realignIfRequested();
 }
+
+//==============================================================================
+bool HollvaneAudioProcessor::loadIrFile (int slot, const juce::File& file, juce::String* error, bool absolute)
+{
+    if (const auto s = slotFromNumber (slot))
+        return slots.loadIrFile (*s, file, error, absolute);
+
+    return refuseSlot (error);
+}
+
+void HollvaneAudioProcessor::clearSlot (int slot)
+{
+    if (const auto s = slotFromNumber (slot))
+        slots.clear (*s);
+}
+
+IrSlotInfo HollvaneAudioProcessor::getSlotInfo (int slot) const
+{
+    if (const auto s = slotFromNumber (slot))
+        return slots.getSlotInfo (*s);
+
+    return {};
+}
+
+juce::File HollvaneAudioProcessor::getIrBrowseFolder (int slot) const
+{
+    if (const auto s = slotFromNumber (slot))
+        return slots.getIrBrowseFolder (*s);
+
+    return {};
+}
+
+void HollvaneAudioProcessor::setLastIrFolder (int slot, const juce::File& folder)
+{
+    if (const auto s = slotFromNumber (slot))
+        slots.setLastIrFolder (*s, folder);
+}
+
+//==============================================================================
+bool HollvaneAudioProcessor::savePreset (const juce::String& name, juce::String* error)
+{
+    juce::MemoryBlock state;
+    getStateInformation (state);
+    const auto stored = slots.getStoredSlots();
+    return presets.save (name, state, { stored[0].filePath, stored[1].filePath }, error);
+}
+
+bool HollvaneAudioProcessor::loadPreset (const juce::File& presetFile, juce::String* error)
+{
+    const auto state = presets.read (presetFile, error);
+
+    if (! state.has_value())
+        return false;
+
+    setStateInformation (state->getData(), (int) state->getSize());
+    return true;
+}
+
+juce::Array<juce::File> HollvaneAudioProcessor::listUserPresets() const
+{
+    return presets.listUserPresets();
+}
+
+juce::StringArray HollvaneAudioProcessor::factoryPresetNames() const
+{
+    return presets.factoryPresetNames();
+}
+
+bool HollvaneAudioProcessor::loadFactoryPreset (int index, int slot, juce::String* error)
+{
+    const auto target = slotFromNumber (slot);
+
+    if (! target.has_value())
+        return refuseSlot (error);
+
+    const auto chosen = presets.factoryIr (index, error);
+
+    if (! chosen.has_value())
+        return false;
+
+    {
+        const ApplyingState applying (applyingState);
+
+        for (const auto& [id, value] : factoryParameterSet())
+            setPlainParameterValue (id, value);
+    }
+
+    resetPost();
+
+    if (! slots.loadIrFile (*target, *chosen, error, false))
+        return false;
+
+    slots.setLastIrFolder (*target, chosen->getParentDirectory());
+    return true;
+}
+
+void HollvaneAudioProcessor::setPlainParameterValue (const juce::String& parameterId, float value)
+{
+    auto* parameter = parameters.getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+}
+
+//==============================================================================
+void HollvaneAudioProcessor::setOutputRampTarget (float target) noexcept { audioPath.setOutputRampTarget (target); }
+float HollvaneAudioProcessor::getOutputRampTarget() const noexcept { return audioPath.getOutputRampTarget(); }
+float HollvaneAudioProcessor::getPalmMuteGainReductionDb() const noexcept { return audioPath.getPalmMuteGainReductionDb(); }
+bool HollvaneAudioProcessor::isApplyingState() const noexcept { return applyingState.load(); }
+const juce::File& HollvaneAudioProcessor::getFactoryPackFolder() const noexcept { return factoryPackFolder; }
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

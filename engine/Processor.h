@@ -1,204 +1,127 @@
 #pragma once
 
-#include "engine/ConvolverBank.h"
-#include "engine/FftScratch.h"
-#include "engine/FilterChain.h"
+#include "engine/AudioPath.h"
 #include "engine/IrFiles.h"
 #include "engine/Parameters.h"
-#include "engine/SlotDesign.h"
+#include "engine/PresetLibrary.h"
+#include "engine/SlotBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <vector>
 
-/** The plug-in's audio processor: one per plug-in instance. It owns every
-    piece of engine state; the editor reads and drives it on the message thread. */
+/** The plug-in's audio processor, one per plug-in instance: the host's and
+    the editor's way in. It glues together the objects that do the work (the
+    slot bank, the audio path, the preset library) and keeps the state blob.
+    Everything the editor calls runs on the message thread. Slot numbers are
+    0 for IR A and 1 for IR B; any other number is refused. */
 class HollvaneAudioProcessor : public juce::AudioProcessor,
-                               public juce::AsyncUpdater
+                               private juce::AsyncUpdater
 {
 public:
+    /** The parameter tree "HollvaneState": host automation, the editor's attachments, state and presets. */
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** A processor that finds the factory IR pack below the system's machine-wide data folder. */
     HollvaneAudioProcessor();
 
-    /** Looks for the factory IR pack below the given machine-wide data folder
-        instead of the system's, so that tests can supply their own. */
+    /** A processor that finds the factory IR pack below the given folder (for tests). */
     explicit HollvaneAudioProcessor (const juce::File& commonDataFolder);
 
+    /** Waits for a slot rebuild another thread runs and cancels a pending re-alignment. */
     ~HollvaneAudioProcessor() override;
 
+    //==============================================================================
+    /** "Hollvane". */
     const juce::String getName() const override;
-
+    /** Sizes the audio path and the engines for the rate and block size and rebuilds every loaded slot. */
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    /** Keeps everything allocated. */
     void releaseResources() override;
-
     using AudioProcessor::processBlock;
+    /** Plays one block on the audio thread; MIDI is ignored. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-
+    /** 0.25 s. */
     double getTailLengthSeconds() const override;
+    /** No MIDI in. */
     bool acceptsMidi() const override;
+    /** No MIDI out. */
     bool producesMidi() const override;
-
+    /** A new editor on this processor, owned by the host's wrapper. */
     juce::AudioProcessorEditor* createEditor() override;
+    /** There is an editor. */
     bool hasEditor() const override;
-
+    /** One program. */
     int getNumPrograms() override;
+    /** Program 0. */
     int getCurrentProgram() override;
+    /** Does nothing. */
     void setCurrentProgram (int index) override;
+    /** The empty name. */
     const juce::String getProgramName (int index) override;
+    /** Does nothing. */
     void changeProgramName (int index, const juce::String& newName) override;
-
+    /** The state blob: the parameters, both slots' files and flags, the IR folders and the POST profile. */
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a state blob, loading its IR files; a damaged blob changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;
-
+    /** Matching mono or stereo input and output only. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void handleAsyncUpdate() override;
-
-    /** Rebuilds slot A (0) or B (1) from its raw IR: aligns B to A while A is
-        audible, designs the variants, and hands them to the slot's engines. */
-    void rebuildSlot (int slot);
-
     //==============================================================================
-    // IR files and slots. Slot 0 is A; any other number is B.
-
-    /** Reads an IR file into a slot and rebuilds it (and B after A, so that B
-        is lined up with the new A). On failure the slot keeps what it had and
-        error, when given, says why. absolute keeps the IR's own level. */
+    /** Reads an IR file into a slot and rebuilds it (B follows a new A); on failure the slot keeps its IR and error says why. */
     bool loadIrFile (int slot, const juce::File& file, juce::String* error, bool absolute);
-
     /** Empties a slot: it stops playing at once. */
     void clearSlot (int slot);
-
+    /** What the editor shows of a slot (an empty record for an unknown slot). */
+    hollvane::IrSlotInfo getSlotInfo (int slot) const;
+    /** Where a slot's file chooser opens: its last folder, else the factory pack, else an empty File. */
+    juce::File getIrBrowseFolder (int slot) const;
     /** Remembers the folder a slot's IR came from, if it exists. */
     void setLastIrFolder (int slot, const juce::File& folder);
 
-    /** Where a slot's file chooser opens: its last folder, else the factory
-        pack, else nowhere in particular (an empty File). */
-    juce::File getIrBrowseFolder (int slot) const;
-
-    hollvane::IrSlotInfo getSlotInfo (int slot) const;
-
-    /** Forgets the POST profile. */
-    void resetPost();
-
-    //==============================================================================
-    // Presets and EXPORT IR, on the message thread. Each failure returns false
-    // and, when error is given, says why; nothing is thrown.
-
-    /** Writes the whole state, with the bytes of both slots' IR files, to the
-        preset file named after the trimmed name (replacing one of that name). */
+    /** Writes the whole state with both slots' IR files to the preset named after the trimmed name. */
     bool savePreset (const juce::String& name, juce::String* error);
-
-    /** Applies a preset file: its embedded IRs go to the preset IR cache and
-        the state then restores from there. Both slots change. */
+    /** Applies a preset file, its embedded IRs restored through the preset IR cache; both slots change. */
     bool loadPreset (const juce::File& presetFile, juce::String* error);
-
     /** The user preset files, in natural order of their names. */
     juce::Array<juce::File> listUserPresets() const;
-
     /** The factory presets' names; a name's index is what loadFactoryPreset takes. */
     juce::StringArray factoryPresetNames() const;
-
-    /** Writes out the factory IR bank where needed, applies the factory
-        setting and loads the chosen IR into the slot; the other slot keeps its IR. */
+    /** Applies the factory setting and loads factory IR index into the slot; the other slot keeps its IR. */
     bool loadFactoryPreset (int index, int slot, juce::String* error);
-
-    /** Sets a parameter from a plain value, snapped to its range and steps,
-        telling the host; an unknown ID does nothing. */
+    /** Sets a parameter from a plain value, snapped to its range and steps, telling the host; an unknown ID does nothing. */
     void setPlainParameterValue (const juce::String& parameterId, float value);
-
-    /** Renders the static chain's response to a unit impulse in a private
-        instance with the live settings and writes it as a stereo float WAV. */
+    /** Renders the static chain's response to a unit impulse and writes it as a stereo float WAV file. */
     bool exportIr (const juce::File& target, juce::String* error);
 
-    hollvane::ConvolverBank& slotFor (int slot) noexcept { return slot == 0 ? slotA : slotB; }
-    const hollvane::ConvolverBank& slotFor (int slot) const noexcept { return slot == 0 ? slotA : slotB; }
-
-    //==============================================================================
-    // What the editor polls and drives besides the parameters and the slots.
-
-    /** The output gain the audio path fades to within 6 ms; the editor lowers
-        it to 0 around a preset load and raises it to 1 afterwards. */
-    void setOutputRampTarget (float target) noexcept { outputRampTarget.store (target); }
-    float getOutputRampTarget() const noexcept { return outputRampTarget.load(); }
-
-    /** The palm-mute gain reduction the audio thread published last, in dB. */
-    float getPalmMuteGainReductionDb() const noexcept { return chainState.palmMuteGainReductionDb.load (std::memory_order_relaxed); }
-
-    /** True on the message thread while a host state or a preset is being
-        applied, parameter by parameter: changes seen then are not the user's,
-        and the editor's links must not answer them by moving a partner. */
-    bool isApplyingState() const noexcept { return applyingState.load(); }
-
+    /** Sets the output gain (0..1) the audio path fades to within 6 ms, as around a preset load. */
+    void setOutputRampTarget (float target) noexcept;
+    /** The output gain the audio path fades to. */
+    float getOutputRampTarget() const noexcept;
+    /** The palm-mute gain reduction the audio thread published last, in dB, for the meter. */
+    float getPalmMuteGainReductionDb() const noexcept;
+    /** True on the message thread while a host state or a preset is applied: its parameter changes are not the user's. */
+    bool isApplyingState() const noexcept;
     /** The factory IR pack folder this instance browses, whether or not it exists. */
-    const juce::File& getFactoryPackFolder() const noexcept { return factoryPackFolder; }
+    const juce::File& getFactoryPackFolder() const noexcept;
 
-    //==============================================================================
-    // Engine state. The editor reads some of it directly (the meters, the
-    // output-ramp target); tests inspect the rest.
+private:
+    void handleAsyncUpdate() override;
+    void resetPost();
 
-    juce::AudioProcessorValueTreeState parameters;
-    const hollvane::RawParameters raw { parameters };
+    const hollvane::ParameterReader parameterReader { parameters };
+    const juce::File factoryPackFolder;
+    hollvane::SlotBank slots;
+    hollvane::AudioPath audioPath;
+    const hollvane::PresetLibrary presets {};
 
-    juce::CriticalSection slotLock;
-    hollvane::ConvolverBank slotA;
-    hollvane::ConvolverBank slotB;
-    std::atomic<bool> realignRequested { false };
-    std::array<juce::String, 2> lastIrFolders;
-
-    juce::AudioFormatManager formatManager;
-
-    hollvane::SlotWorkBuffers workBuffersA;
-    hollvane::SlotWorkBuffers workBuffersB;
-    juce::AudioBuffer<float> detectorBuffer;
-
-    double currentSampleRate = 44100.0;
-    int currentNumChannels = 2;
-    int preparedBlockSize = 0; ///< the audio path splits longer host blocks into pieces of this size
-
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    Smoother refineSmoother;
-    Smoother bodySmoother;
-    Smoother soulSmoother;
-    Smoother blendSmoother;
-    Smoother levelASmoother;
-    Smoother levelBSmoother;
-    Smoother tiltASmoother;
-    Smoother tiltBSmoother;
-    Smoother postTiltSmoother;
-    Smoother outputRamp;
-    std::atomic<float> outputRampTarget { 1.0f };
-
-    std::array<float, 2> tiltStateA {};
-    std::array<float, 2> tiltStateB {};
-    std::array<float, 2> postTiltState {};
-
-    hollvane::ChainState chainState;
+    // The sample rate of the last prepareToPlay, which EXPORT IR renders at.
+    std::atomic<double> currentSampleRate { 44100.0 };
 
     juce::CriticalSection profileLock;
     std::vector<float> postProfile;
-
-    /** FFTW's scratch while the audio thread runs the engines. */
-    hollvane::FftScratch fftScratch;
-
-private:
-    float parameterValue (const char* id) const;
-    void setSmootherStartingValues();
-    void installSlot (hollvane::ConvolverBank& bank, hollvane::DesignedSlot&& designed,
-                      double impulseRate, bool alignedToA);
-
-    // The audio path, in ProcessorAudio.cpp.
-    struct BlockControls;
-    BlockControls readControls (int numChannels) noexcept;
-    void processPostMode (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept;
-    void processSlots (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept;
-    void runSlotConvolvers (hollvane::ConvolverBank& slot, hollvane::SlotWorkBuffers& work,
-                            const juce::AudioBuffer<float>& block, const BlockControls& controls) noexcept;
-    void applyOutputRamp (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
-    void requestRealignmentIfNeeded (bool readyA, bool readyB, float blend) noexcept;
-
-    const juce::File factoryPackFolder;
 
     // Raised around setStateInformation and the factory setting's parameter pass.
     std::atomic<bool> applyingState { false };
@@ -216,16 +139,8 @@ private:
         const bool previous;
     };
 
-    // Serialises every slot load, clear and rebuild, whichever thread runs it:
-    // the message thread, the host's preparing thread, and (on Linux, until an
-    // editor attaches) the VST3 wrapper's own message thread.
-    juce::CriticalSection rebuildLock;
-
-    // What the engines were last prepared with, and whether prepareToPlay is
-    // running (when no block is processed at all); guarded by rebuildLock.
-    juce::dsp::ProcessSpec engineSpec {};
-    bool enginesPrepared = false;
-    bool preparing = false;
+    // Tests reach the audio path through this, to put a chosen reading on the meter.
+    friend struct ProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollvaneAudioProcessor)
 };

@@ -50,31 +50,52 @@ namespace
 
         return response;
     }
+
+    /** Writes part of the response as a stereo 32-bit float WAV file onto the
+        open stream; true only when every byte of it reached the file. */
+    bool writeWavFile (std::unique_ptr<juce::FileOutputStream> stream, const juce::File& file,
+                       const juce::AudioBuffer<float>& response, SampleRange range, double renderRate)
+    {
+        auto* const out = stream.get();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, renderRate, 2, 32, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        juce::ignoreUnused (stream.release()); // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
+            return false;
+
+        // A short response stays in the writer's and the stream's buffers
+        // until they are flushed, and a failure there would go unseen: the
+        // header is brought up to date and both are flushed and asked here.
+        if (! writer->flush())
+            return false;
+
+        out->flush();
+
+        if (! out->getStatus().wasOk())
+            return false;
+
+        // A write cut short by a size limit is not always an error to the
+        // stream, so what counts is how much reached the file.
+        const auto expectedSize = out->getPosition();
+        writer.reset();
+        return file.getSize() == expectedSize;
+    }
 } // namespace
 
 bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* error)
 {
-    std::array<juce::String, 2> paths;
-    std::array<bool, 2> absolute {};
-    {
-        const juce::ScopedLock sl (slotLock);
-        paths = { slotA.filePath, slotB.filePath };
-        absolute = { slotA.absoluteLevel, slotB.absoluteLevel };
-    }
-
-    const std::array<juce::File, 2> files { existingFile (paths[0]), existingFile (paths[1]) };
+    const auto stored = slots.getStoredSlots();
+    const std::array<juce::File, 2> files { existingFile (stored[0].filePath), existingFile (stored[1].filePath) };
 
     if (files[0] == juce::File() && files[1] == juce::File())
         return reportFailure (error, "Load at least one IR before EXPORT IR.");
 
-    double liveRate = 0.0;
-    {
-        // The host's preparing thread writes the rate under this lock.
-        const juce::ScopedLock rebuilding (rebuildLock);
-        liveRate = currentSampleRate;
-    }
-
-    const double renderRate = std::max (liveRate, 8000.0);
+    const double renderRate = std::max (currentSampleRate.load(), 8000.0);
     const auto render = std::make_unique<HollvaneAudioProcessor>();
 
     render->parameters.replaceState (parameters.copyState());
@@ -92,7 +113,7 @@ bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* e
 
     for (int slot = 0; slot < 2; ++slot)
         if (files[(size_t) slot] != juce::File()
-            && ! render->loadIrFile (slot, files[(size_t) slot], &loadError, absolute[(size_t) slot]))
+            && ! render->loadIrFile (slot, files[(size_t) slot], &loadError, stored[(size_t) slot].absoluteLevel))
             return reportFailure (error, loadFailures[slot] + loadError);
 
     auto response = renderImpulse (*render, exportRenderLength (renderRate));
@@ -122,16 +143,13 @@ bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* e
     stream->setPosition (0);
     stream->truncate();
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), renderRate, 2, 32, {}, 0));
-
-    if (writer == nullptr)
+    if (! writeWavFile (std::move (stream), file, response, range, renderRate))
+    {
+        // An incomplete WAV whose header may claim all the data is worse
+        // than none.
+        file.deleteFile();
         return reportFailure (error, "Could not write imported IR file.");
-
-    juce::ignoreUnused (stream.release()); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
-        return reportFailure (error, "Could not write imported IR file.");
+    }
 
     return true;
 }

@@ -9,9 +9,6 @@ using namespace hollvane;
 
 namespace
 {
-    const juce::Identifier irAId ("irA"), irBId ("irB"), lastIrDirAId ("lastIrDirA"), lastIrDirBId ("lastIrDirB"),
-                           irAAbsoluteId ("irAAbsolute"), irBAbsoluteId ("irBAbsolute"), postProfileId ("postProfile");
-
     juce::String profileText (const std::vector<float>& profile)
     {
         juce::StringArray values;
@@ -43,23 +40,24 @@ void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    {
-        const juce::ScopedLock sl (slotLock);
-        state.setProperty (irAId, slotA.filePath, nullptr);
-        state.setProperty (irBId, slotB.filePath, nullptr);
-        state.setProperty (lastIrDirAId, lastIrFolders[0], nullptr);
-        state.setProperty (lastIrDirBId, lastIrFolders[1], nullptr);
-        state.setProperty (irAAbsoluteId, slotA.absoluteLevel, nullptr);
-        state.setProperty (irBAbsoluteId, slotB.absoluteLevel, nullptr);
-    }
+    const auto stored = slots.getStoredSlots();
+
+    for (size_t i = 0; i < 2; ++i)
+        state.setProperty (StateAttributes::irPath[i], stored[i].filePath, nullptr);
+
+    for (size_t i = 0; i < 2; ++i)
+        state.setProperty (StateAttributes::lastIrDir[i], stored[i].lastIrFolder, nullptr);
+
+    for (size_t i = 0; i < 2; ++i)
+        state.setProperty (StateAttributes::irAbsolute[i], stored[i].absoluteLevel, nullptr);
 
     {
         const juce::ScopedLock sl (profileLock);
 
         if (postProfile.empty())
-            state.removeProperty (postProfileId, nullptr);
+            state.removeProperty (StateAttributes::postProfile, nullptr);
         else
-            state.setProperty (postProfileId, profileText (postProfile), nullptr);
+            state.setProperty (StateAttributes::postProfile, profileText (postProfile), nullptr);
     }
 
     if (const auto xml = state.createXml())
@@ -78,54 +76,47 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! tree.isValid())
         return;
 
-    const auto irA = tree.getProperty (irAId).toString();
-    const auto irB = tree.getProperty (irBId).toString();
-    const auto lastIrDirA = tree.getProperty (lastIrDirAId).toString();
-    const auto lastIrDirB = tree.getProperty (lastIrDirBId).toString();
-    const auto profile = tree.getProperty (postProfileId).toString();
-    const bool irAAbsolute = tree.getProperty (irAAbsoluteId, false);
-    const bool irBAbsolute = tree.getProperty (irBAbsoluteId, false);
+    const auto profile = tree.getProperty (StateAttributes::postProfile).toString();
 
-    // The whole restore is one change of the slots: no realignment squeezes in.
-    const juce::ScopedLock rebuilding (rebuildLock);
-    const ApplyingState applying (applyingState);
-
-    parameters.replaceState (tree);
-
-    if (lastIrDirA.isNotEmpty())
-        setLastIrFolder (0, fileFromStoredPath (lastIrDirA));
-
-    if (lastIrDirB.isNotEmpty())
-        setLastIrFolder (1, fileFromStoredPath (lastIrDirB));
-
-    if (profile.isEmpty())
+    // The whole restore is one change of the slots: no re-alignment squeezes in.
+    slots.applyAsOneChange ([&]
     {
-        resetPost();
-    }
-    else if (const auto pieces = splitAtCommas (profile); pieces.size() == (int) numProfileBands)
-    {
-        std::vector<float> values;
-        values.reserve (numProfileBands);
+        const ApplyingState applying (applyingState);
 
-        for (const auto& piece : pieces)
-            values.push_back ((float) piece.getDoubleValue());
+        parameters.replaceState (tree);
 
-        const juce::ScopedLock sl (profileLock);
-        postProfile = std::move (values);
-    }
+        for (const auto slot : { Slot::A, Slot::B })
+            if (const auto folder = tree.getProperty (StateAttributes::lastIrDir[(size_t) slot]).toString(); folder.isNotEmpty())
+                slots.setLastIrFolder (slot, fileFromStoredPath (folder));
 
-    // A before B, so that B is lined up with the restored A.
-    const std::pair<const juce::String&, bool> slots[] = { { irA, irAAbsolute }, { irB, irBAbsolute } };
+        if (profile.isEmpty())
+        {
+            resetPost();
+        }
+        else if (const auto pieces = splitAtCommas (profile); pieces.size() == (int) numProfileBands)
+        {
+            std::vector<float> values;
+            values.reserve (numProfileBands);
 
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        const auto& [path, absolute] = slots[slot];
+            for (const auto& piece : pieces)
+                values.push_back ((float) piece.getDoubleValue());
 
-        if (path.isEmpty())
-            clearSlot (slot);
-        else
-            loadIrFile (slot, fileFromStoredPath (path), nullptr, absolute);
-    }
+            const juce::ScopedLock sl (profileLock);
+            postProfile = std::move (values);
+        }
+
+        // A before B, so that B is lined up with the restored A.
+        for (const auto slot : { Slot::A, Slot::B })
+        {
+            const auto path = tree.getProperty (StateAttributes::irPath[(size_t) slot]).toString();
+
+            if (path.isEmpty())
+                slots.clear (slot);
+            else
+                slots.loadIrFile (slot, fileFromStoredPath (path), nullptr,
+                                  tree.getProperty (StateAttributes::irAbsolute[(size_t) slot], false));
+        }
+    });
 }
 
 void HollvaneAudioProcessor::resetPost()

@@ -8,8 +8,9 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IrFolders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Processor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSlots.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProcessorAudio.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotBank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioPath.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFiles.cpp
@@ -18,6 +19,6 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Presets.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProcessorPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SafeFileWrite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorExport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIr.cpp)

@@ -7,6 +7,16 @@
 namespace hollvane
 {
 
+/** The state blob's attributes besides the parameters, on its root; index 0
+    is slot A, 1 slot B. Presets carry the same blob and rewrite the paths. */
+namespace StateAttributes
+{
+    inline constexpr const char* irPath[] = { "irA", "irB" };
+    inline constexpr const char* irAbsolute[] = { "irAAbsolute", "irBAbsolute" };
+    inline constexpr const char* lastIrDir[] = { "lastIrDirA", "lastIrDirB" };
+    inline constexpr const char* postProfile = "postProfile";
+}
+
 /** The XML of a state blob (JUCE's binary XML form), or null when the bytes
     are no such blob. Blobs come back from any project file or preset, so
     this refuses what JUCE's own reader would only assert about: text that is

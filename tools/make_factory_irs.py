@@ -42,6 +42,8 @@ import sys
 from dataclasses import dataclass, replace
 from pathlib import Path
 
+from radix2_fft import fft
+
 SAMPLE_RATE = 44100
 FFT_SIZE = 32768
 BASE_SEED = 0x48564C31  # fixed: changing it changes every file
@@ -152,48 +154,6 @@ MICS = {
     "ribbon": Mic(4.5, 0.6, 0.7, 0.78, -1.0, 12.0, 0.0),
     "far": Mic(0.5, 0.9, 1.1, 0.92, -0.2, 30.0, 0.35),
 }
-
-
-# ---------------------------------------------------------------------------
-# A radix-2 FFT, since only the standard library is at hand.
-
-_ROOTS = [cmath.exp(-2j * math.pi * k / FFT_SIZE) for k in range(FFT_SIZE // 2)]
-
-
-def _bit_reversed(values):
-    n = len(values)
-    out = list(values)
-    j = 0
-    for i in range(1, n):
-        bit = n >> 1
-        while j & bit:
-            j ^= bit
-            bit >>= 1
-        j |= bit
-        if i < j:
-            out[i], out[j] = out[j], out[i]
-    return out
-
-
-def fft(values, inverse=False):
-    n = len(values)
-    assert n == FFT_SIZE
-    a = _bit_reversed(values)
-    length = 2
-    while length <= n:
-        half = length // 2
-        roots = _ROOTS[::n // length]
-        if inverse:
-            roots = [r.conjugate() for r in roots]
-        for start in range(0, n, length):
-            low = a[start:start + half]
-            high = [h * r for h, r in zip(a[start + half:start + length], roots)]
-            a[start:start + half] = [x + y for x, y in zip(low, high)]
-            a[start + half:start + length] = [x - y for x, y in zip(low, high)]
-        length *= 2
-    if inverse:
-        a = [x / n for x in a]
-    return a
 
 
 # ---------------------------------------------------------------------------

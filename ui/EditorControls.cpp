@@ -23,7 +23,7 @@ std::array<HollvaneAudioProcessorEditor::Binding, 35> HollvaneAudioProcessorEdit
     return {{
         { Ids::refine,            &refineSlider,            nullptr },
         { Ids::body,              &bodySlider,              nullptr },
-        { Ids::harsh,             &soulSlider,              nullptr },
+        { Ids::soul,             &soulSlider,              nullptr },
         { Ids::postMode,          nullptr,                  &postButton },
         { Ids::fxBypass,          nullptr,                  &fxBypassButton },
         { Ids::blend,             &blendSlider,             nullptr },

@@ -1,9 +1,244 @@
 #include "ui/ImportIrPanel.h"
 
+#include "engine/Processor.h"
+#include "ui/DialogSeam.h"
+#include "ui/Fonts.h"
+#include "ui/HollvaneLookAndFeel.h"
+#include "ui/Palette.h"
+
 namespace hollvane
 {
 
-ImportIrPanel::ImportIrPanel() = default;
+namespace
+{
+    juce::Colour starred (juce::uint32 dark)
+    {
+        return themeColour (juce::Colour (dark));
+    }
+} // namespace
+
+ImportIrPanel::ImportIrPanel()
+{
+    for (auto* field : { &fileNameEditor, &folderEditor })
+    {
+        field->setColour (juce::TextEditor::backgroundColourId, starred (0xff0f151b));
+        field->setColour (juce::TextEditor::textColourId, starred (0xffedf2f7));
+        field->setColour (juce::TextEditor::outlineColourId, starred (0xff303a45));
+        field->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
+        field->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+        field->setFont (boldFont (13.0f));
+    }
+
+    for (auto* button : { &browseButton, &saveButton, &cancelButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, starred (0xff131920));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
+        button->setColour (juce::TextButton::textColourOffId, starred (0xffedf2f7));
+        button->setColour (juce::TextButton::textColourOnId, starred (0xffedf2f7));
+    }
+
+    for (auto* child : std::initializer_list<juce::Component*> { &fileNameEditor, &folderEditor, &browseButton, &saveButton, &cancelButton })
+        addAndMakeVisible (child);
+
+    const auto call = [] (const std::function<void()>& f)
+    {
+        if (f != nullptr)
+            f();
+    };
+
+    browseButton.onClick = [this, call] { call (onBrowse); };
+    saveButton.onClick = [this, call] { call (onSave); };
+    cancelButton.onClick = [this, call] { call (onCancel); };
+
+    setWantsKeyboardFocus (true);
+}
+
 ImportIrPanel::~ImportIrPanel() = default;
+
+void ImportIrPanel::setStatus (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+void ImportIrPanel::clearStatus()
+{
+    setStatus ({});
+}
+
+juce::File ImportIrPanel::documentsFolder()
+{
+    // Windows always names a Documents folder; elsewhere it may be missing,
+    // and the home folder is the nearest place the user knows.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (documents.isDirectory())
+        return documents;
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return home.isDirectory() ? home : juce::File();
+}
+
+juce::File ImportIrPanel::folderFromText (const juce::String& text)
+{
+    const auto path = text.trim();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+juce::String ImportIrPanel::exportFileName (const juce::String& typedName)
+{
+    auto name = juce::File::createLegalFileName (typedName.trim());
+
+    if (name.isNotEmpty() && ! name.endsWithIgnoreCase (".wav"))
+        name << ".wav";
+
+    return name;
+}
+
+void ImportIrPanel::showExportIrPanel (const HollvaneAudioProcessor& processor)
+{
+    auto folder = processor.getIrBrowseFolder (0);
+
+    if (! folder.isDirectory())
+        folder = documentsFolder();
+
+    fileNameEditor.setText ("Hollvane IR", false);
+    folderEditor.setText (folder.getFullPathName(), false);
+
+    clearStatus();
+    setVisible (true);
+    toFront (true);
+
+    if (fileNameEditor.isShowing())
+        fileNameEditor.grabKeyboardFocus();
+
+    // Typing replaces the default name.
+    fileNameEditor.selectAll();
+}
+
+void ImportIrPanel::browseExportFolder (DialogSeam& dialogs)
+{
+    auto start = folderFromText (folderEditor.getText());
+
+    if (! start.isDirectory())
+        start = documentsFolder();
+
+    const ChooserRequest request { "Choose folder for Hollvane IR", start, {},
+                                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                   true };
+
+    dialogs.openChooser (request, [panel = juce::Component::SafePointer<ImportIrPanel> (this)] (const juce::File& chosen)
+    {
+        if (panel == nullptr || ! chosen.isDirectory())
+            return;
+
+        panel->folderEditor.setText (chosen.getFullPathName(), false);
+        panel->clearStatus();
+    });
+}
+
+void ImportIrPanel::saveExportIr (HollvaneAudioProcessor& processor)
+{
+    const auto name = exportFileName (fileNameEditor.getText());
+    const auto folder = folderFromText (folderEditor.getText());
+
+    if (name.isEmpty())
+    {
+        setStatus ("ENTER FILE NAME");
+        return;
+    }
+
+    if (! folder.isDirectory())
+    {
+        setStatus ("SAVE FOLDER DOES NOT EXIST");
+        return;
+    }
+
+    // Nothing is ever overwritten from here.
+    const auto target = folder.getChildFile (name);
+
+    if (target.existsAsFile())
+    {
+        setStatus ("FILE ALREADY EXISTS - CHOOSE ANOTHER NAME");
+        return;
+    }
+
+    saveButton.setEnabled (false);
+    setStatus ("RENDERING...");
+
+    juce::String error;
+    const bool ok = processor.exportIr (target, &error);
+
+    saveButton.setEnabled (true);
+
+    if (ok)
+        setVisible (false);
+    else
+        setStatus (error.isNotEmpty() ? error : juce::String ("COULD NOT SAVE IR"));
+}
+
+juce::Rectangle<float> ImportIrPanel::boxBounds() const noexcept
+{
+    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - boxHeight) * 0.5f,
+             (float) boxWidth, (float) boxHeight };
+}
+
+std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
+{
+    const auto box = boxBounds();
+    const int x = juce::roundToInt (box.getX());
+    const int y = juce::roundToInt (box.getY());
+    const auto caption = starred (0xffaeb9c5);
+    const auto centred = juce::Justification (juce::Justification::centred);
+    const auto label = juce::Justification (juce::Justification::centredLeft);
+
+    std::vector<PaintedText> texts {
+        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, starred (0xffedf2f7), 16.0f, centred, false },
+        { "STATIC CHAIN TO WAV  |  PALM MUTE EXCLUDED", { x, y + 40, boxWidth, 16 }, caption, 9.5f, centred, false },
+        { "FILE NAME", { x + 26, y + 66, 120, 14 }, caption, 9.0f, label, false },
+        { "SAVE TO", { x + 26, y + 118, 120, 14 }, caption, 9.0f, label, false },
+    };
+
+    if (statusText.isNotEmpty())
+        texts.push_back ({ statusText, { x + 18, y + 200, 344, 16 }, juce::Colour (0xffffa62b), 9.0f, centred, true });
+
+    return texts;
+}
+
+void ImportIrPanel::paint (juce::Graphics& g)
+{
+    const SkinScope skin (*this);
+
+    g.fillAll (starred (0x88090d12));
+
+    const auto box = boxBounds();
+    g.setColour (starred (0xff151c23));
+    g.fillRoundedRectangle (box, 10.0f);
+    g.setColour (juce::Colour (0xf22793ff));
+    g.drawRoundedRectangle (box, 10.0f, 1.3f);
+
+    for (const auto& t : paintedTexts())
+    {
+        g.setColour (t.colour);
+        g.setFont (boldFont (t.fontHeight));
+
+        if (t.fitted)
+            g.drawFittedText (t.text, t.area, t.justification, 1);
+        else
+            g.drawText (t.text, t.area, t.justification, true);
+    }
+}
+
+void ImportIrPanel::resized()
+{
+    const int ox = (getWidth() - boxWidth) / 2;
+    const int oy = (getHeight() - boxHeight) / 2;
+
+    fileNameEditor.setBounds (ox + 26, oy + 82, 328, 28);
+    folderEditor.setBounds (ox + 26, oy + 134, 248, 28);
+    browseButton.setBounds (ox + 282, oy + 134, 72, 28);
+    cancelButton.setBounds (ox + 26, oy + 220, 96, 26);
+    saveButton.setBounds (ox + 258, oy + 220, 96, 26);
+}
 
 } // namespace hollvane

@@ -2,17 +2,98 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+class HollvaneAudioProcessor;
+
 namespace hollvane
 {
 
-/** The EXPORT IR overlay. Still empty: its folder choice, file name and save come later. */
+class DialogSeam;
+
+/** The EXPORT IR overlay: it covers the whole editor, dims it, and shows a
+    box with the file-name field, the target-folder field with BROWSE, SAVE IR,
+    CANCEL and one status line.
+
+    The buttons only call the three function objects. The editor wires them
+    to the three actions below, each a member here so that the editor's
+    handlers are one line: showExportIrPanel from its EXPORT IR button,
+    browseExportFolder from onBrowse and saveExportIr from onSave. */
 class ImportIrPanel : public juce::Component
 {
 public:
     ImportIrPanel();
     ~ImportIrPanel() override;
 
+    std::function<void()> onBrowse; ///< BROWSE
+    std::function<void()> onSave;   ///< SAVE IR
+    std::function<void()> onCancel; ///< CANCEL
+
+    void setStatus (const juce::String& text);
+    void clearStatus();
+    const juce::String& getStatusText() const noexcept { return statusText; }
+
+    /** Opens the panel on slot A's browse folder (else Documents, else the
+        home folder) with the name "Hollvane IR" selected and focused. */
+    void showExportIrPanel (const HollvaneAudioProcessor& processor);
+
+    /** BROWSE: a folder chooser starting at the folder field's folder (else
+        Documents); a chosen folder replaces the field and clears the status.
+        It opens through the editor's dialogs, so it replaces any chooser
+        still open there. */
+    void browseExportFolder (DialogSeam& dialogs);
+
+    /** SAVE IR: checks the name, the folder and the target in that order,
+        then renders; hides the panel when the file was written, otherwise
+        says why in the status line. Never overwrites a file. */
+    void saveExportIr (HollvaneAudioProcessor& processor);
+
+    /** Where the panel falls back to when no usable folder is at hand: the
+        user's Documents folder, or the home folder when there is none. */
+    static juce::File documentsFolder();
+
+    /** The folder a typed text names: only an absolute path names one. A
+        relative text would resolve against the host's working directory. */
+    static juce::File folderFromText (const juce::String& text);
+
+    /** The file name SAVE IR writes for a typed name: made legal, then ".wav"
+        appended unless it already ends so (in any case). Empty when nothing
+        legal is left. */
+    static juce::String exportFileName (const juce::String& typedName);
+
+    /** One text that paint draws. */
+    struct PaintedText
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+        float fontHeight;
+        juce::Justification justification;
+        bool fitted; ///< fitted on one line; otherwise drawn with an ellipsis
+    };
+
+    /** The texts paint draws, in order, in the skin active now. */
+    std::vector<PaintedText> paintedTexts() const;
+
+    /** The box as paint draws it: fixed size, centred in the panel. */
+    juce::Rectangle<float> boxBounds() const noexcept;
+
+    static constexpr int boxWidth = 380;
+    static constexpr int boxHeight = 262;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
 private:
+    juce::TextEditor fileNameEditor;
+    juce::TextEditor folderEditor;
+    juce::TextButton browseButton { "BROWSE" };
+    juce::TextButton saveButton { "SAVE IR" };
+    juce::TextButton cancelButton { "CANCEL" };
+    juce::String statusText;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportIrPanel)
 };
 

@@ -32,6 +32,7 @@ HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcess
     setupValueSliders();
     attachParameters();
     setupLinks();
+    connectActions();
 
     showSlotInfo (slotCardA, 0);
     showSlotInfo (slotCardB, 1);
@@ -43,7 +44,9 @@ HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcess
 
 HollvaneAudioProcessorEditor::~HollvaneAudioProcessorEditor()
 {
-    fileChooser.reset();
+    // An open chooser goes first, so that its answer cannot reach a
+    // half-destroyed editor.
+    dialogs.closeChooser();
 
     // The attachments go before the sliders, so a drag cut short by the
     // window closing would never tell the host that its gesture ended.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/Processor.h"
+#include "ui/DialogSeam.h"
 #include "ui/EditorPaint.h"
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/IRSlotComponent.h"
 #include "ui/ImportIrPanel.h"
 #include "ui/PresetPanel.h"
+#include "ui/PresetPanelController.h"
 #include "ui/ValueEntryPanel.h"
 #include "ui/ValueSlider.h"
 
@@ -54,6 +56,22 @@ public:
     /** Shows or hides the lower post-processing section, resizing the window
         to the section's aspect ratio at the current width. */
     void setPostSectionExpanded (bool expanded);
+
+    /** IR browsing, as the cards ask for it: a file loaded into a slot (a
+        failure shows an alert), the slot's chooser, a step to the previous
+        (direction < 0) or next file of the slot's folder. */
+    void loadImpulseIntoSlot (int slot, const juce::File& file);
+    void chooseImpulseFile (int slot);
+    void stepImpulseInFolder (int slot, int direction);
+
+    /** EXPORT IR: opening the panel, its BROWSE and its SAVE IR. */
+    void showExportIrPanel();
+    void browseExportFolder();
+    void saveExportIr();
+
+    /** The editor's file chooser and alert windows; tests put their own
+        handlers there, so that no dialog opens. */
+    hollvane::DialogSeam& getDialogs() noexcept { return dialogs; }
 
     bool isLightTheme() const noexcept { return lightTheme; }
     bool isPostSectionExpanded() const noexcept { return postExpanded; }
@@ -154,7 +172,14 @@ private:
     std::array<std::unique_ptr<SliderAttachment>, 26> sliderAttachments;
     std::array<std::unique_ptr<ButtonAttachment>, 9> buttonAttachments;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    // The editor's single asynchronous file chooser lives in here (the seam's
+    // fileChooser): the cards' chooser and BROWSE both open through it, and a
+    // new chooser closes the previous one with its pending answer.
+    hollvane::DialogSeam dialogs;
+
+    // The preset panel's handlers: the deferred, faded preset loads and the
+    // save. Declared after the panel, so it goes first.
+    hollvane::PresetPanelController presetActions { processorRef, presetPanel };
 
     float displayedGainReductionDb = 0.0f;
 
@@ -184,6 +209,7 @@ private:
     void setupValueSliders();
     void addChildren();
     void attachParameters();
+    void connectActions();
     std::vector<ValueSlider*> valueSliders();
     std::vector<juce::TextButton*> themedButtons();
 

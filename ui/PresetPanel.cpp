@@ -1,9 +1,337 @@
 #include "ui/PresetPanel.h"
 
+#include "ui/Fonts.h"
+#include "ui/HollvaneLookAndFeel.h"
+#include "ui/Palette.h"
+
 namespace hollvane
 {
 
-PresetPanel::PresetPanel() = default;
+namespace
+{
+    juce::Colour skinned (bool light, juce::uint32 dark, juce::uint32 lightArgb)
+    {
+        return juce::Colour (light ? lightArgb : dark);
+    }
+
+    void setToggle (juce::Button& button, bool on)
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+    }
+
+    // Focus can only go to a field that is on screen; a panel opened in a
+    // window that is not showing just skips it.
+    void focusIfShowing (juce::Component& c)
+    {
+        if (c.isShowing())
+            c.grabKeyboardFocus();
+    }
+} // namespace
+
+PresetPanel::PresetPanel()
+{
+    // The overlay takes every click, also on its dimmed margin, so nothing
+    // beneath it can be used while it is shown.
+    setInterceptsMouseClicks (true, true);
+
+    viewport.setViewedComponent (&rowContainer, false);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+
+    for (auto* button : { &factoryTabButton, &userTabButton, &slotAButton, &slotBButton, &saveButton, &closeButton })
+        addAndMakeVisible (*button);
+
+    // The four toggles are in no radio group: their clicks set all four states.
+    for (auto* toggle : { &factoryTabButton, &userTabButton, &slotAButton, &slotBButton })
+        toggle->setClickingTogglesState (true);
+
+    setToggle (factoryTabButton, true);
+    setToggle (slotAButton, true);
+
+    const bool light = lightThemeActive;
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, skinned (light, 0xff0f151b, 0xffe8edef));
+    nameEditor.setColour (juce::TextEditor::textColourId, skinned (light, 0xffedf2f7, 0xff172029));
+    nameEditor.setColour (juce::TextEditor::outlineColourId, skinned (light, 0xff303a45, 0xff87949d));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
+    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+    nameEditor.setFont (boldFont (15.0f));
+    nameEditor.setJustification (juce::Justification::centredLeft);
+    addAndMakeVisible (nameEditor);
+
+    nameEditor.onReturnKey = [this] { saveButton.triggerClick(); };
+    nameEditor.onEscapeKey = [this]
+    {
+        if (onClose != nullptr)
+            onClose();
+    };
+
+    factoryTabButton.onClick = [this] { selectTab (true); };
+    userTabButton.onClick = [this] { selectTab (false); };
+    slotAButton.onClick = [this] { selectTarget (0); };
+    slotBButton.onClick = [this] { selectTarget (1); };
+    saveButton.onClick = [this] { requestSave(); };
+    closeButton.onClick = [this]
+    {
+        if (onClose != nullptr)
+            onClose();
+    };
+}
+
 PresetPanel::~PresetPanel() = default;
+
+void PresetPanel::showPresetList (const juce::StringArray& names, const juce::Array<juce::File>& files)
+{
+    saveMode = false;
+    title = "PRESETS";
+    statusText.clear();
+
+    factoryNames = names;
+    userPresetFiles = files;
+
+    factoryTab = true;
+    targetSlot = 0;
+    setToggle (factoryTabButton, true);
+    setToggle (userTabButton, false);
+    setToggle (slotAButton, true);
+    setToggle (slotBButton, false);
+
+    rebuildPresetRows();
+
+    for (auto* shown : std::initializer_list<juce::Component*> { &factoryTabButton, &userTabButton, &slotAButton, &slotBButton, &viewport })
+        shown->setVisible (true);
+
+    nameEditor.setVisible (false);
+    saveButton.setVisible (false);
+    closeButton.setButtonText ("CLOSE");
+
+    setVisible (true);
+    toFront (true);
+    resized();
+    repaint();
+}
+
+void PresetPanel::showSaveMode()
+{
+    saveMode = true;
+    title = "SAVE PRESET";
+    statusText.clear();
+
+    for (auto* hidden : std::initializer_list<juce::Component*> { &factoryTabButton, &userTabButton, &slotAButton, &slotBButton, &viewport })
+        hidden->setVisible (false);
+
+    nameEditor.setVisible (true);
+    saveButton.setVisible (true);
+    closeButton.setButtonText ("CANCEL");
+
+    nameEditor.clear();
+
+    setVisible (true);
+    toFront (true);
+    resized();
+    repaint();
+    focusIfShowing (nameEditor);
+}
+
+void PresetPanel::setStatus (const juce::String& text)
+{
+    statusText = text;
+    repaint();
+}
+
+void PresetPanel::selectTab (bool factory)
+{
+    factoryTab = factory;
+    setToggle (factoryTabButton, factory);
+    setToggle (userTabButton, ! factory);
+    slotAButton.setVisible (factory);
+    slotBButton.setVisible (factory);
+    rebuildPresetRows();
+    resized();
+    repaint();
+}
+
+void PresetPanel::selectTarget (int slot)
+{
+    targetSlot = slot;
+    setToggle (slotAButton, slot == 0);
+    setToggle (slotBButton, slot != 0);
+}
+
+void PresetPanel::requestSave()
+{
+    const auto name = nameEditor.getText().trim();
+
+    if (name.isNotEmpty() && onSave != nullptr)
+        onSave (name);
+}
+
+void PresetPanel::rebuildPresetRows()
+{
+    rows.clear (true);
+    rows.minimiseStorageOverheads();
+
+    int y = 0;
+
+    const auto addRow = [this, &y] (const juce::String& text) -> PresetButton&
+    {
+        auto* row = rows.add (std::make_unique<PresetButton> (text));
+        rowContainer.addAndMakeVisible (row);
+        row->setBounds (0, y, rowWidth, rowHeight);
+        y += rowPitch;
+        return *row;
+    };
+
+    if (factoryTab)
+    {
+        for (int i = 0; i < factoryNames.size(); ++i)
+        {
+            auto& row = addRow (factoryNames[i]);
+            row.setTooltip ("Built-in Ondrel factory preset");
+
+            // The target is read when the row is clicked, not when it was built.
+            row.onClick = [this, i]
+            {
+                if (onFactoryPresetChosen != nullptr)
+                    onFactoryPresetChosen (i, targetSlot);
+            };
+        }
+    }
+    else if (userPresetFiles.isEmpty())
+    {
+        addRow ("NO USER PRESETS").setEnabled (false);
+    }
+    else
+    {
+        for (const auto& file : userPresetFiles)
+        {
+            auto& row = addRow (file.getFileNameWithoutExtension());
+            row.setTooltip ("User preset with embedded IR");
+            row.onClick = [this, file]
+            {
+                if (onUserPresetChosen != nullptr)
+                    onUserPresetChosen (file);
+            };
+        }
+    }
+
+    rowContainer.setSize (rowWidth, std::max (1, y));
+    viewport.setViewPosition (0, 0);
+}
+
+juce::Rectangle<float> PresetPanel::boxBounds() const noexcept
+{
+    const int h = boxHeight();
+    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - h) * 0.5f, (float) boxWidth, (float) h };
+}
+
+std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
+{
+    const bool light = lightThemeActive;
+    const auto box = boxBounds();
+    const int x = juce::roundToInt (box.getX());
+    const int y = juce::roundToInt (box.getY());
+    const auto caption = themeColour (juce::Colour (0xffaeb9c5));
+
+    std::vector<PaintedText> texts;
+    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, skinned (light, 0xffedf2f7, 0xff172029), 16.0f, false, false });
+
+    if (! saveMode && factoryTab)
+        texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f, false, false });
+
+    if (saveMode)
+        texts.push_back ({ "ALL SETTINGS + LOADED IR A/B", { x, y + 40, boxWidth, 16 }, caption, 9.5f, false, false });
+
+    // The status line's top lies over the list's bottom edge: drawn beneath
+    // the list, a failure would be hidden behind a full list's last row.
+    if (statusText.isNotEmpty())
+        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (0xffffa62b), 9.0f, true, true });
+
+    return texts;
+}
+
+void PresetPanel::paint (juce::Graphics& g)
+{
+    const SkinScope skin (*this);
+    const bool light = lightThemeActive;
+
+    // The scroll bars take the skin's colours as they are drawn. Stock
+    // scroll bars read only their own colours, so they get them too.
+    const std::pair<int, juce::Colour> scrollColours[] = {
+        { juce::ScrollBar::backgroundColourId, skinned (light, 0xff151c23, 0xffeef2f4) },
+        { juce::ScrollBar::trackColourId, skinned (light, 0xff27313b, 0xffd7dfe5) },
+        { juce::ScrollBar::thumbColourId, juce::Colour (0xc72793ff) },
+    };
+
+    for (const auto& [id, colour] : scrollColours)
+    {
+        viewport.setColour (id, colour);
+        viewport.getVerticalScrollBar().setColour (id, colour);
+        viewport.getHorizontalScrollBar().setColour (id, colour);
+    }
+
+    g.fillAll (skinned (light, 0x88090d12, 0x66c5cdd3));
+
+    const auto box = boxBounds();
+    g.setColour (skinned (light, 0xff151c23, 0xffeef2f4));
+    g.fillRoundedRectangle (box, 10.0f);
+    g.setColour (juce::Colour (0xf22793ff));
+    g.drawRoundedRectangle (box, 10.0f, 1.3f);
+
+    drawTexts (g, false);
+}
+
+void PresetPanel::paintOverChildren (juce::Graphics& g)
+{
+    const SkinScope skin (*this);
+    drawTexts (g, true);
+}
+
+void PresetPanel::drawTexts (juce::Graphics& g, bool overChildren) const
+{
+    for (const auto& t : paintedTexts())
+    {
+        if (t.overChildren != overChildren)
+            continue;
+
+        g.setColour (t.colour);
+        g.setFont (boldFont (t.fontHeight));
+
+        if (t.fitted)
+            g.drawFittedText (t.text, t.area, juce::Justification::centred, 1);
+        else
+            g.drawText (t.text, t.area, juce::Justification::centred, true);
+    }
+}
+
+void PresetPanel::resized()
+{
+    const int h = boxHeight();
+    const int bx = (getWidth() - boxWidth) / 2;
+    const int by = (getHeight() - h) / 2;
+
+    if (saveMode)
+    {
+        nameEditor.setBounds (bx + 26, by + 68, 308, 32);
+        closeButton.setBounds (bx + 26, by + 136, 96, 26);
+        saveButton.setBounds (bx + 238, by + 136, 96, 26);
+        return;
+    }
+
+    factoryTabButton.setBounds (bx + 24, by + 48, 148, 28);
+    userTabButton.setBounds (bx + 188, by + 48, 148, 28);
+
+    if (factoryTab)
+    {
+        slotAButton.setBounds (bx + 84, by + 98, 88, 26);
+        slotBButton.setBounds (bx + 188, by + 98, 88, 26);
+        viewport.setBounds (bx + 24, by + 136, 312, 286);
+    }
+    else
+    {
+        viewport.setBounds (bx + 24, by + 88, 312, 334);
+    }
+
+    closeButton.setBounds (bx + 132, by + 436, 96, 24);
+}
 
 } // namespace hollvane

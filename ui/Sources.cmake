@@ -4,13 +4,18 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ValueSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DialogSeam.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelController.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ValueEntryPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorControls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorLinks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorPaint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntry.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraph.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorActions.cpp)

@@ -73,16 +73,33 @@ hollvane_with_test_display() (
     : >"$work/server.auth"
     xauth -q -f "$work/server.auth" add :0 . "$cookie"
 
-    Xvfb -displayfd 3 -screen 0 "$HOLLVANE_TEST_SCREEN" -nolisten tcp -auth "$work/server.auth" \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    _hollvane_wait_for Xvfb "$xvfb_pid" _hollvane_has_display_number "$work/display" || fail "Xvfb"
+    # Two servers starting at the same moment can pick the same free number,
+    # and one of them then loses it (it may still report the number first):
+    # a server counts only once a client can talk to it.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        : >"$work/display"
+        Xvfb -displayfd 3 -screen 0 "$HOLLVANE_TEST_SCREEN" -nolisten tcp -auth "$work/server.auth" \
+            3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
 
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    export XAUTHORITY="$work/client.auth"
-    : >"$XAUTHORITY"
-    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-    xdpyinfo >/dev/null 2>&1 || fail "no client can connect to $DISPLAY"
+        if _hollvane_wait_for Xvfb "$xvfb_pid" _hollvane_has_display_number "$work/display"; then
+            export DISPLAY=":$(head -n 1 "$work/display")"
+            export XAUTHORITY="$work/client.auth"
+            : >"$XAUTHORITY"
+            xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+
+            if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then
+                break
+            fi
+        fi
+
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        [ "$attempt" -lt 5 ] || fail "Xvfb"
+        sleep "0.$((RANDOM % 9 + 1))"
+    done
 
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!

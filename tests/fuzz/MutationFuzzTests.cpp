@@ -197,7 +197,12 @@ TEST (MutationFuzz, MutatedStateBlobsAreIgnoredOrAppliedSafely)
         const auto bytes = mutator.mutate (seedBlob, 16);
         target.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
-        ASSERT_TRUE (target.postProfile.empty() || target.postProfile.size() == 192u) << "round " << round;
+        juce::MemoryBlock saved;
+        target.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr) << "round " << round;
+        const auto profile = xml->getStringAttribute ("postProfile");
+        ASSERT_TRUE (profile.isEmpty() || juce::StringArray::fromTokens (profile, ",", "").size() == 192) << "round " << round;
     }
 
     juce::MemoryBlock after;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
     constexpr double rate = 48000.0;
@@ -62,7 +64,7 @@ namespace
 TEST (HostedAudio, AKnownIrIsConvolvedAsAnOfflineConvolutionWould)
 {
     const TempFolder folder;
-    const auto ir = cabinet (1500, 1);
+    const auto ir = cabinet (6000, 1); // longer than the engines' head: their tails must join on time
     const auto irFile = folder.get().getChildFile ("known.wav");
     audio_files::write (irFile, ir, rate, 32);
 
@@ -75,20 +77,14 @@ TEST (HostedAudio, AKnownIrIsConvolvedAsAnOfflineConvolutionWould)
                 { { "refine", 0.0f }, { "blend", 0.0f } });
 
     plugin->prepareToPlay (rate, block);
-    const auto input = noise (8192, 2);
+    const auto input = noise (12288, 2);
     const auto output = hosted::render (*plugin, input, block);
     plugin->releaseResources();
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            double expected = 0.0;
-
-            for (int k = 0; k < std::min (i + 1, ir.getNumSamples()); ++k)
-                expected += (double) input.getSample (c, i - k) * ir.getSample (0, k);
-
-            ASSERT_NEAR (output.getSample (c, i), expected * 0.31622776, 2.0e-5) << "channel " << c << ", sample " << i;
-        }
+            ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, ir, i) * 0.31622776, 2.0e-5)
+                << "channel " << c << ", sample " << i;
 }
 
 TEST (HostedAudio, AProjectReopenedInAFreshInstanceSoundsTheSame)
@@ -127,4 +123,93 @@ TEST (HostedAudio, AProjectReopenedInAFreshInstanceSoundsTheSame)
 
     original->releaseResources();
     reopened->releaseResources();
+}
+
+// Blocks go up to the size the host announced. VST3 forbids larger ones, and
+// JUCE 7.0.5's VST3 client copies the host's input into scratch space of the
+// announced size before the plug-in runs, so a larger block would overrun
+// memory inside the wrapper; the processor's own handling of oversized
+// blocks is tested directly in the unit tests.
+TEST (HostedAudio, BlocksOfAnySizeSoundAsTheAnnouncedSizeDoesAtCommonRates)
+{
+    const TempFolder folder;
+    const auto fileA = folder.get().getChildFile ("a.wav");
+    const auto fileB = folder.get().getChildFile ("b.wav");
+    audio_files::write (fileA, cabinet (6000, 7), rate, 32);
+    audio_files::write (fileB, cabinet (4000, 8), rate, 32);
+
+    constexpr int announced = 1024;
+    const int sizes[] = { 32, 64, 100, 127, 256, 441, 512, 1000, 1024, 1 };
+    int total = 0;
+
+    for (const int size : sizes)
+        total += size;
+
+    const auto input = noise (2 * total, 9);
+
+    for (const double hostRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        // One instance runs the host's odd sizes, the other whole announced blocks.
+        std::array<std::unique_ptr<juce::AudioPluginInstance>, 2> plugins;
+
+        for (auto& plugin : plugins)
+        {
+            plugin = hosted::load (hostRate, announced);
+            ASSERT_NE (plugin, nullptr);
+            applyState (*plugin, { { "irA", fileA.getFullPathName() }, { "irB", fileB.getFullPathName() } },
+                        { { "refine", 1.2f }, { "body", 0.4f }, { "harsh", -0.5f }, { "blend", 0.4f } });
+            plugin->setRateAndBufferSizeDetails (hostRate, announced);
+            plugin->prepareToPlay (hostRate, announced);
+        }
+
+        auto odd = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0, b = 0; start < odd.getNumSamples(); start += sizes[b++ % (int) std::size (sizes)])
+        {
+            const int n = std::min (sizes[b % (int) std::size (sizes)], odd.getNumSamples() - start);
+            juce::AudioBuffer<float> block (odd.getArrayOfWritePointers(), 2, start, n);
+            plugins[0]->processBlock (block, midi);
+        }
+
+        const auto whole = hosted::render (*plugins[1], input, announced);
+        EXPECT_GT (whole.getMagnitude (0, 0, whole.getNumSamples()), 0.01f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (odd.getSample (c, i), whole.getSample (c, i), 2.0e-5)
+                    << hostRate << " Hz, channel " << c << ", sample " << i;
+
+        for (auto& plugin : plugins)
+            plugin->releaseResources();
+    }
+}
+
+TEST (HostedAudio, PlaysItsIrOnAMonoBus)
+{
+    const TempFolder folder;
+    const auto ir = cabinet (3000, 5);
+    const auto irFile = folder.get().getChildFile ("mono.wav");
+    audio_files::write (irFile, ir, rate, 32);
+
+    const auto plugin = hosted::load (rate, block);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (plugin->setBusesLayout (mono));
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 1);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 1);
+
+    applyState (*plugin, { { "irA", irFile.getFullPathName() }, { "irAAbsolute", "1" } }, { { "refine", 0.0f } });
+    plugin->prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> input (1, 4096);
+    input.copyFrom (0, 0, noise (4096, 3), 0, 0, 4096);
+    const auto output = hosted::render (*plugin, input, block);
+    plugin->releaseResources();
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_NEAR (output.getSample (0, i), convolvedAt (input, 0, ir, i) * 0.31622776, 2.0e-5) << "sample " << i;
 }

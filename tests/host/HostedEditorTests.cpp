@@ -1,6 +1,9 @@
 // The bundle's own editor, opened by a VST3 host in a real window.
 
+#include "host/DesktopInput.h"
 #include "host/HostedPlugin.h"
+#include "support/AudioFiles.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +239,287 @@ TEST (HostedEditor, OpeningAndClosingTheEditorChangesNothingInTheState)
     const auto after = pluginState (*plugin);
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->toString(), before->toString());
+}
+
+//==============================================================================
+// The user's own ways into the bundle's editor: pointer presses, typed keys
+// and file drops sent through the X server to the plug-in's window, and what
+// the host then stores.
+
+namespace
+{
+    /** The plug-in's editor on screen, reached through the desktop. */
+    class DesktopEditor
+    {
+    public:
+        explicit DesktopEditor (juce::AudioPluginInstance& p) : plugin (p), window (p)
+        {
+            view = desk.isReady() ? desk.dropTargetBelow (desktop::Session::windowOf (window.get())) : 0;
+        }
+
+        bool isReady() const { return desk.isReady() && view != 0; }
+
+        /** A point of the editor (its own pixels) on the screen. */
+        juce::Point<int> at (int x, int y) { return desk.onScreen (view, { x, y }); }
+
+        void click (int x, int y, int button = 1)
+        {
+            // The pointer arrives first, as a hand moves it there.
+            desk.moveTo (view, { x, y });
+            pumpMessages (40);
+            desk.click (view, { x, y }, button);
+            pumpMessages (120); // the action, then the editor's next timer tick
+        }
+
+        /** Keys typed into the editor. */
+        void type (const juce::String& text) { desk.type (view, text); }
+
+        bool drop (const juce::File& file, int x, int y)
+        {
+            const bool done = desk.dropFiles (view, at (x, y), { file.getFullPathName() }, [] { pumpMessages (5); });
+            pumpMessages (120);
+            return done;
+        }
+
+        /** The stored path of an IR slot, once it is as expected or after ten
+            seconds (a load on a busy machine takes its time). */
+        juce::String storedPathOnceItIs (const char* slot, const juce::String& expected)
+        {
+            juce::String stored;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+            do
+            {
+                const auto state = pluginState (plugin);
+                stored = state != nullptr ? state->getStringAttribute (slot) : juce::String ("<no state>");
+            }
+            while (stored != expected && juce::Time::getMillisecondCounter() < deadline && (pumpMessages (20), true));
+
+            return stored;
+        }
+
+        /** What the editor shows on screen now, saved as a PNG artefact. */
+        void saveScreenshot (const juce::String& name) { desk.saveScreenshot (view, name); }
+
+        desktop::Session desk;
+
+    private:
+        juce::AudioPluginInstance& plugin;
+        HostedWindow window;
+        desktop::WindowId view = 0;
+    };
+
+    /** The bundle with its editor on screen, reached through the desktop. */
+    class HostedEditorInput : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            plugin = hosted::load();
+            ASSERT_NE (plugin, nullptr);
+            editor = std::make_unique<DesktopEditor> (*plugin);
+
+            if (! editor->isReady())
+                GTEST_SKIP() << "needs an X display and the plug-in's view";
+        }
+
+        /** Small real IRs in the test's folder. */
+        void writeImpulses (std::initializer_list<const char*> names)
+        {
+            folder.createDirectory();
+
+            for (const auto* name : names)
+                audio_files::write (folder.getChildFile (name), audio_files::tones (1, 512, 44100.0), 44100.0);
+        }
+
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+        TempFolder files;
+        const juce::File folder = files.get().getChildFile ("cabs");
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        std::unique_ptr<DesktopEditor> editor;
+    };
+
+    // Where the parts of the editor are at its design size (1000 x 1000).
+    constexpr int cardAX = 40, cardBX = 625, cardY = 132;
+    constexpr int arrowRowY = cardY + 290;
+} // namespace
+
+TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
+{
+    writeImpulses ({ "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
+
+    // A file dropped on card A.
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + 160, cardY + 150));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 2.wav")), path ("IR 2.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
+
+    // The arrows of card A, in natural order with wrap-around.
+    struct Step { int x; const char* file; };
+    const Step steps[] = { { 300, "IR 10.wav" }, { 300, "Room.wav" }, { 300, "IR 1.wav" }, { 30, "Room.wav" }, { 30, "IR 10.wav" } };
+
+    for (const auto& step : steps)
+    {
+        editor->click (cardAX + step.x, arrowRowY);
+        EXPECT_EQ (editor->storedPathOnceItIs ("irA", path (step.file)), path (step.file)) << "x " << step.x;
+    }
+
+    // A drop on card B, then a right click that empties it.
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + 160, cardY + 150));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("IR 1.wav")), path ("IR 1.wav"));
+    editor->click (cardBX + 160, cardY + 150, 3);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
+    editor->saveScreenshot ("hosted-editor-card-a-loaded");
+}
+
+TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsNothing)
+{
+    // With neither zenity nor kdialog installed the bundle shows JUCE's own
+    // dialog, whose parts sit where JUCE lays them out.
+    if (juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists())
+        GTEST_SKIP() << "the bundle would show a desktop dialog of another program";
+
+    writeImpulses ({ "Room.wav", "amp.wav" });
+
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
+    ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+
+    /** The chooser's window once it is (or is no longer) on screen, waiting at most six seconds. */
+    const auto chooserWindow = [this] (bool shown)
+    {
+        desktop::WindowId window = editor->desk.windowNamed ("Load cabinet impulse");
+
+        for (int i = 0; i < 300 && (window != 0) != shown; ++i)
+        {
+            pumpMessages (20);
+            window = editor->desk.windowNamed ("Load cabinet impulse");
+        }
+
+        pumpMessages (200);
+        return window;
+    };
+
+    // Clicking the loaded card's file name opens the chooser; Cancel changes nothing.
+    editor->click (cardAX + 150, arrowRowY);
+    auto chooser = chooserWindow (true);
+    ASSERT_NE (chooser, 0u) << "no chooser window";
+    editor->desk.saveScreenshot (chooser, "hosted-chooser");
+
+    // JUCE's dialog: Cancel and Open at its foot, the file-name field above them.
+    const auto dialogSize = editor->desk.boundsOf (chooser).getBottomRight() - editor->desk.boundsOf (chooser).getTopLeft();
+    const auto cancel = dialogSize - juce::Point<int> (147, 24);
+    const auto fileName = dialogSize - juce::Point<int> (40, 63);
+
+    editor->desk.click (chooser, cancel);
+    EXPECT_EQ (chooserWindow (false), 0u);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
+
+    // The empty card B opens it too; a path typed in and Return twice loads it.
+    editor->click (cardBX + 160, cardY + 150);
+    chooser = chooserWindow (true);
+    ASSERT_NE (chooser, 0u) << "no chooser window";
+    editor->desk.click (chooser, fileName);
+    pumpMessages (100);
+    editor->desk.type (chooser, path ("amp.wav"));
+    editor->desk.pressKey (chooser, "Return");
+    pumpMessages (200);
+    editor->desk.pressKey (chooser, "Return");
+
+    EXPECT_EQ (chooserWindow (false), 0u);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
+}
+
+TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState)
+{
+    // The preset box at this size: 360 x 470 at (320, 265); the rows 35 apart from y 401.
+    // Factory IRs are written out to the user's "FactoryIRCache" and load from there.
+    const auto factory = [] (const char* name)
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Ondrel/Hollvane/FactoryIRCache").getChildFile (name).getFullPathName();
+    };
+    constexpr int presetsX = 226, presetsY = 40, slotBX = 552, slotBY = 376, rowX = 496, firstRowY = 416, rowPitch = 35;
+
+    // BLACK, the fifth row, into slot B.
+    editor->click (presetsX, presetsY);
+    editor->click (slotBX, slotBY);
+    editor->saveScreenshot ("hosted-editor-preset-list");
+    editor->click (rowX, firstRowY + 4 * rowPitch);
+
+    EXPECT_EQ (editor->storedPathOnceItIs ("irB", factory ("BLACK.wav")), factory ("BLACK.wav"));
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", ""), "");
+
+    const auto state = pluginState (*plugin);
+    ASSERT_NE (state, nullptr);
+    EXPECT_NEAR (storedValue (*state, "refine"), 1.66f, 1.0e-3f);
+    EXPECT_EQ (storedValue (*state, "blend"), 1.0f);
+
+    // The panel closed after the load: PRESETS opens it afresh, on SLOT A.
+    pumpMessages (100);
+    editor->click (presetsX, presetsY);
+    editor->click (rowX, firstRowY);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", factory ("AQUA.wav")), factory ("AQUA.wav"));
+}
+
+TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
+{
+    writeImpulses ({ "Cab.wav" });
+    plugin->prepareToPlay (48000.0, 512); // the render runs at the processor's current rate
+
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + 160, cardY + 150));
+    ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Cab.wav")), path ("Cab.wav"));
+
+    // The EXPORT IR box at this size: 380 x 262 at (310, 369).
+    constexpr int exportX = 912, exportY = 40, saveX = 616, cancelX = 384, buttonsY = 602;
+
+    // Opened on slot A's folder with the name "Hollvane IR": SAVE IR writes it there.
+    editor->click (exportX, exportY);
+    editor->saveScreenshot ("hosted-editor-export-ir");
+    editor->click (saveX, buttonsY);
+
+    /** Whether a file is there, once it is or after nine seconds. */
+    const auto appears = [] (const juce::File& file)
+    {
+        for (int i = 0; i < 300 && ! file.existsAsFile(); ++i)
+            pumpMessages (30);
+
+        return file.existsAsFile();
+    };
+
+    const auto written = folder.getChildFile ("Hollvane IR.wav");
+    ASSERT_TRUE (appears (written));
+
+    // Stereo 32-bit float at the rate the host prepared the plug-in with.
+    juce::int64 length = 0;
+    EXPECT_EQ (audio_files::shapeOf (written, &length), (audio_files::Shape { "WAV file", 2, 32, true, 48000.0 }));
+    EXPECT_GT (length, 16);
+
+    // The same again finds the file there and writes nothing; CANCEL closes.
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (written.loadFileAsData (before));
+    editor->click (exportX, exportY);
+    editor->click (saveX, buttonsY);
+    editor->click (cancelX, buttonsY);
+    ASSERT_TRUE (written.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+
+    // The name field has the keyboard focus with its text selected: typing
+    // replaces it, and a name is made legal before it is written.
+    editor->click (exportX, exportY);
+    editor->type ("my:room");
+    pumpMessages (100);
+    editor->click (saveX, buttonsY);
+    EXPECT_TRUE (appears (folder.getChildFile ("myroom.wav")));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+
+    // The panel is gone, and an export is an IR like any other: card A's ">"
+    // steps from Cab.wav to the first of them.
+    editor->click (cardAX + 300, arrowRowY);
+    EXPECT_EQ (editor->storedPathOnceItIs ("irA", written.getFullPathName()), written.getFullPathName());
+
+    plugin->releaseResources();
 }

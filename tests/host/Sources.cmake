@@ -4,4 +4,5 @@ set(HOLLVANE_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedAudioTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedThreadTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CharacterisationTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HostedEditorTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/HostedEditorTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DesktopInput.cpp)

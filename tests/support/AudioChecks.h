@@ -18,3 +18,15 @@ inline bool allFinite (const juce::AudioBuffer<float>& audio)
 
     return true;
 }
+
+/** Sample i of one channel of the input convolved with the IR's first
+    channel, in double precision, from silence before the input's start. */
+inline double convolvedAt (const juce::AudioBuffer<float>& input, int channel, const juce::AudioBuffer<float>& ir, int i)
+{
+    double sum = 0.0;
+
+    for (int k = 0; k <= std::min (i, ir.getNumSamples() - 1); ++k)
+        sum += (double) input.getSample (channel, i - k) * ir.getSample (0, k);
+
+    return sum;
+}

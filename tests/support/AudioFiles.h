@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 /** Writing audio files for tests through JUCE's own writers. */
 namespace audio_files
 {
@@ -40,5 +42,39 @@ namespace audio_files
                 audio.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 * (c + 1)) * i / sampleRate));
 
         return audio;
+    }
+
+    /** What kind of audio file a file is, as JUCE's readers see it. */
+    struct Shape
+    {
+        juce::String format; // empty when no reader takes the file
+        unsigned int channels = 0, bits = 0;
+        bool floatingPoint = false;
+        double sampleRate = 0.0;
+
+        bool operator== (const Shape&) const = default;
+
+        friend std::ostream& operator<< (std::ostream& out, const Shape& s)
+        {
+            return out << "'" << s.format << "' " << s.channels << " ch " << s.bits << (s.floatingPoint ? " bit float " : " bit int ")
+                       << s.sampleRate << " Hz";
+        }
+    };
+
+    /** The shape of a file, and its length in samples when asked for. */
+    inline Shape shapeOf (const juce::File& file, juce::int64* length = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            return {};
+
+        if (length != nullptr)
+            *length = reader->lengthInSamples;
+
+        return { reader->getFormatName(), reader->numChannels, reader->bitsPerSample, reader->usesFloatingPointData,
+                 reader->sampleRate };
     }
 } // namespace audio_files

@@ -31,7 +31,7 @@ namespace editing
     /** Sets what the audio thread would publish as the palm-mute gain reduction. */
     inline void publishGainReduction (HollvaneAudioProcessor& p, float db)
     {
-        p.chainState.palmMuteGainReductionDb.store (db);
+        ProcessorTestAccess::publishGainReduction (p, db);
     }
 
     /** What the host hears of the parameters, in order: the calls a VST3

@@ -41,4 +41,12 @@ namespace pixels
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
+
+#ifdef HOLLVANE_SNAPSHOT_FOLDER
+    /** Where a named PNG snapshot goes: a folder in the build tree. */
+    inline juce::File snapshotFile (const juce::String& name)
+    {
+        return juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
+    }
+#endif
 }

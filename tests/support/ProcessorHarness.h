@@ -1,29 +1,30 @@
 #pragma once
 
 #include "engine/Processor.h"
+#include "support/AudioFiles.h"
+#include "support/TempFolder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Driving a processor in-process the way a host's wrapper does. */
 namespace harness
 {
-    /** Puts an IR into a slot as a file load would, without a file. */
-    inline void setRawImpulse (HollvaneAudioProcessor& p, int slot, const juce::AudioBuffer<float>& ir,
-                               double sampleRate, bool absolute = false)
+    /** The folder the harness writes its IR files to, emptied when the process ends. */
+    inline const juce::File& irFolder()
     {
-        auto& bank = p.slotFor (slot);
-        const juce::ScopedLock sl (p.slotLock);
-        bank.rawImpulse.makeCopyOf (ir);
-        bank.holdsImpulse = ir.getNumSamples() > 0;
-        bank.impulseSampleRate = sampleRate;
-        bank.absoluteLevel = absolute;
+        static const TempFolder folder;
+        return folder.get();
     }
 
+    /** Writes the IR as a 32-bit float WAV file (which reads back sample for
+        sample) and loads it into the slot as the editor would. */
     inline void loadImpulse (HollvaneAudioProcessor& p, int slot, const juce::AudioBuffer<float>& ir,
                              double sampleRate, bool absolute = false)
     {
-        setRawImpulse (p, slot, ir, sampleRate, absolute);
-        p.rebuildSlot (slot);
+        const auto file = irFolder().getChildFile ("ir " + juce::Uuid().toDashedString() + ".wav");
+        audio_files::write (file, ir, sampleRate, 32);
+        juce::String error;
+        ASSERT_TRUE (p.loadIrFile (slot, file, &error, absolute)) << error;
     }
 
     /** One block under the callback lock, as every JUCE wrapper calls it. */
@@ -36,10 +37,10 @@ namespace harness
 
     /** Runs silence through the processor for the given time, so that engines
         that were handed new IRs install them and finish their crossfade. */
-    inline void settle (HollvaneAudioProcessor& p, double seconds, int blockSize = 256)
+    inline void settle (HollvaneAudioProcessor& p, double seconds, int blockSize = 256, double sampleRate = 48000.0)
     {
         juce::AudioBuffer<float> silence (p.getTotalNumOutputChannels(), blockSize);
-        const auto blocks = (int) std::ceil (seconds * p.currentSampleRate / blockSize);
+        const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
 
         for (int b = 0; b < blocks; ++b)
         {
@@ -73,4 +74,49 @@ namespace harness
 
         return ir;
     }
+}
+
+namespace hollvane
+{
+    struct AudioPathTestAccess
+    {
+        static void publishGainReduction (AudioPath& path, float db) { path.chain.palmMuteGainReductionDb.store (db); }
+    };
+}
+
+
+/** The tests' own way past the processor's surface: a chosen reading on the
+    palm-mute meter, for the editor's tests of how it shows one. Real audio
+    cannot place the meter on an exact value such as 0.004 dB. */
+struct ProcessorTestAccess
+{
+    static void publishGainReduction (HollvaneAudioProcessor& p, float db)
+    {
+        hollvane::AudioPathTestAccess::publishGainReduction (p.audioPath, db);
+    }
+};
+
+namespace harness
+{
+    /** A slot bank on its own, as the processor builds one, with its own
+        between-blocks lock and blend value, counting the re-alignments the
+        audio side asks for. */
+    struct SlotBankRig
+    {
+        explicit SlotBankRig (float blendValue = 0.5f) : blend (blendValue) {}
+
+        juce::CriticalSection betweenBlocks;
+        std::atomic<float> blend;
+        int realignmentsAsked = 0;
+        hollvane::SlotBank slots { betweenBlocks, blend, {}, [this] { ++realignmentsAsked; } };
+
+        /** Writes the IR as a float WAV file and loads it into the slot. */
+        void load (hollvane::Slot slot, const juce::AudioBuffer<float>& ir, double sampleRate, bool absolute = false)
+        {
+            const auto file = irFolder().getChildFile ("ir " + juce::Uuid().toDashedString() + ".wav");
+            audio_files::write (file, ir, sampleRate, 32);
+            juce::String error;
+            ASSERT_TRUE (slots.loadIrFile (slot, file, &error, absolute)) << error;
+        }
+    };
 }

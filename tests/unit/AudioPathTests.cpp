@@ -1,3 +1,4 @@
+#include "engine/AudioPath.h"
 #include "engine/FilterChain.h"
 #include "engine/MorphAndTilt.h"
 #include "engine/Parameters.h"
@@ -18,9 +19,15 @@ namespace
     constexpr float mixTrim = 0.31622776f;
     constexpr double rate = 48000.0;
 
+    /** The loudness gain a slot plays an IR at, as its design gives it. */
+    float loudnessGain (const juce::AudioBuffer<float>& ir)
+    {
+        return designSlot (ir, rate, false).gain;
+    }
+
     /** What the processor should give for a unit impulse: an IR scaled. */
     void expectImpulseResponse (const juce::AudioBuffer<float>& out, int channel,
-                                const juce::AudioBuffer<float>& ir, float scale, const char* what)
+                                const juce::AudioBuffer<float>& ir, float scale, const std::string& what)
     {
         const float tolerance = 2.0e-5f * std::max (1.0f, ir.getMagnitude (0, ir.getNumSamples()) * std::abs (scale));
 
@@ -47,7 +54,7 @@ namespace
         /** A unit impulse in every channel, through the processor. */
         juce::AudioBuffer<float> impulseResponse (int length = 2048, int blockSize = 256)
         {
-            juce::AudioBuffer<float> out (processor.currentNumChannels, length);
+            juce::AudioBuffer<float> out (processor.getTotalNumOutputChannels(), length);
             out.clear();
 
             for (int c = 0; c < out.getNumChannels(); ++c)
@@ -76,12 +83,12 @@ TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
 
     for (const auto& [body, soul] : bodySoul)
     {
-        prepare ({ { ParamIds::refine, 0.0f }, { ParamIds::body, body }, { ParamIds::harsh, soul } });
+        prepare ({ { ParamIds::refine, 0.0f }, { ParamIds::body, body }, { ParamIds::soul, soul } });
         processor.clearSlot (0);
         harness::loadImpulse (processor, 0, cabA, rate);
 
         const auto out = impulseResponse();
-        const float k = processor.slotA.gainTarget.load();
+        const float k = loudnessGain (cabA);
         expectImpulseResponse (out, 0, cabA, k * mixTrim, "left");
         expectImpulseResponse (out, 1, cabA, k * mixTrim, "right");
     }
@@ -89,12 +96,15 @@ TEST_F (AudioPathTest, RefineZeroPlaysTheLoadedIrWhateverBodyAndSoul)
 
 TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
 {
+    // An IR whose corrected variant comes out quieter than the IR itself.
+    const auto cab = harness::decayingIr (1200, 1, 12);
     prepare ({ { ParamIds::refine, 2.0f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
+    harness::loadImpulse (processor, 0, cab, rate);
 
-    const auto designed = designSlot (cabA, rate, false);
+    const auto designed = designSlot (cab, rate, false);
     const float m = morphGain (designed.gramMatrix, 1.0f, 0.0f, 0.0f);
     const float k = designed.gain;
+    ASSERT_GT (m, 1.1f);
 
     // m = 10^(d/20) with d the loaded IR's weighted energy over the corrected
     // one's in dB, kept within 0..6.
@@ -108,16 +118,16 @@ TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
 TEST_F (AudioPathTest, EffectsBypassLeavesTheLoadedIrAtItsLevelAndTheChainOff)
 {
     prepare ({ { ParamIds::fxBypass, 1.0f }, { ParamIds::refine, 2.0f }, { ParamIds::body, 1.0f },
-               { ParamIds::harsh, -1.0f }, { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
+               { ParamIds::soul, -1.0f }, { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
                { ParamIds::harshOn, 1.0f }, { ParamIds::palmMuteOn, 1.0f }, { ParamIds::palmMuteThreshold, -60.0f },
                { ParamIds::monoMaker, 300.0f }, { ParamIds::width, 0.0f }, { ParamIds::levelA, -6.0f } });
     harness::loadImpulse (processor, 0, cabA, rate);
 
     const auto out = impulseResponse();
-    const float scale = processor.slotA.gainTarget.load() * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
+    const float scale = loudnessGain (cabA) * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
     expectImpulseResponse (out, 0, cabA, scale, "left");
     expectImpulseResponse (out, 1, cabA, scale, "right");
-    EXPECT_EQ (processor.chainState.palmMuteGainReductionDb.load(), 0.0f);
+    EXPECT_EQ (processor.getPalmMuteGainReductionDb(), 0.0f);
 }
 
 TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
@@ -139,9 +149,8 @@ TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
         if (c.loadA) harness::loadImpulse (processor, 0, cabA, rate);
         if (c.loadB) harness::loadImpulse (processor, 1, cabB, rate);
 
-        const auto& bank = c.expectA ? processor.slotA : processor.slotB;
-        expectImpulseResponse (impulseResponse(), 0, c.expectA ? cabA : cabB,
-                               bank.gainTarget.load() * mixTrim, c.name);
+        const auto& cab = c.expectA ? cabA : cabB;
+        expectImpulseResponse (impulseResponse(), 0, cab, loudnessGain (cab) * mixTrim, c.name);
     }
 }
 
@@ -152,8 +161,8 @@ TEST_F (AudioPathTest, LeftRightModePutsAOnTheLeftAndBOnTheRightOnStereoOnly)
     harness::loadImpulse (processor, 1, cabB, rate);
 
     const auto stereo = impulseResponse();
-    const float kA = processor.slotA.gainTarget.load();
-    const float kB = processor.slotB.gainTarget.load();
+    const float kA = loudnessGain (cabA);
+    const float kB = loudnessGain (cabB);
     expectImpulseResponse (stereo, 0, cabA, kA * juce::Decibels::decibelsToGain (-6.0f) * mixTrim, "left");
     expectImpulseResponse (stereo, 1, cabB, kB * juce::Decibels::decibelsToGain (3.0f) * mixTrim, "right");
 
@@ -186,7 +195,7 @@ TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
                     audio.setSample (c, i, 0.5f * std::sin (2.0f * 3.14159265f * 120.0f * (float) (block * 256 + i) / (float) rate));
 
             harness::process (processor, audio);
-            reductions.push_back (processor.chainState.palmMuteGainReductionDb.load());
+            reductions.push_back (processor.getPalmMuteGainReductionDb());
             peak = std::max (peak, audio.getMagnitude (0, 0, 256));
         }
 
@@ -204,7 +213,7 @@ TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
 TEST_F (AudioPathTest, OutputFadesToSilenceInTheRampAndStaysThere)
 {
     prepare ({}, 44100.0, 512);
-    processor.outputRampTarget = 0.0f;
+    processor.setOutputRampTarget (0.0f);
 
     juce::AudioBuffer<float> audio (2, 512);
 
@@ -251,8 +260,8 @@ TEST_F (AudioPathTest, PostModeRunsTheChainAloneAfterItsTilt)
     harness::loadImpulse (processor, 0, cabA, rate); // POST mode plays no slot
 
     ChainState reference;
-    preparePalmMuteSplit (reference, rate, 2);
-    ChainSettings settings;
+    prepareFilterChain (reference, rate, 2);
+    auto settings = controlsFor (defaultParameterValues()).chain;
     settings.guitarEqOn = true;
     settings.guitarEqHp = 100.0f;
     settings.guitarEqLp = 8000.0f;
@@ -313,73 +322,178 @@ TEST_F (AudioPathTest, PostTiltOfSixDecibelsShapesAroundFiveHundredHertz)
     }
 }
 
-TEST_F (AudioPathTest, CrossingTheBlendEdgeAsksOnceForBToBeRebuilt)
+/** The audio path on its own, playing a slot bank of its own: no processor. */
+class StandaloneAudioPath : public testing::Test
 {
-    prepare ({ { ParamIds::blend, 1.0f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
-    harness::loadImpulse (processor, 1, cabB, rate);
-    ASSERT_FALSE (processor.slotB.alignedToA.load());
-
-    juce::AudioBuffer<float> silence (2, 256);
-    const auto blocks = [&] (int count)
+protected:
+    void SetUp() override
     {
+        values = defaultParameterValues();
+        values[ParamIds::blend] = 1.0f;
+        rig.blend = 1.0f;
+        rig.slots.prepare ({ rate, 256, 2 });
+        path.prepare (rate, 256, 2, values);
+    }
+
+    void setBlend (float blend)
+    {
+        values[ParamIds::blend] = blend;
+        rig.blend = blend;
+    }
+
+    void blocks (int count)
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+
         for (int b = 0; b < count; ++b)
         {
             silence.clear();
-            harness::process (processor, silence);
+            const juce::ScopedLock sl (rig.betweenBlocks);
+            path.process (silence, values, rig.slots);
         }
-    };
+    }
+
+    const juce::AudioBuffer<float> cabA = harness::decayingIr (1200, 1, 21);
+    const juce::AudioBuffer<float> cabB = harness::decayingIr (900, 1, 34);
+    harness::SlotBankRig rig { 1.0f };
+    AudioPath path;
+    ParameterValues values;
+};
+
+TEST_F (StandaloneAudioPath, CrossingTheBlendEdgeAsksOnceForBToBeRebuilt)
+{
+    rig.load (Slot::A, cabA, rate);
+    rig.load (Slot::B, cabB, rate);
+    ASSERT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 
     blocks (3);
-    EXPECT_FALSE (processor.realignRequested.load()) << "B already plays as the blend wants";
+    EXPECT_EQ (rig.realignmentsAsked, 0) << "B already plays as the blend wants";
 
-    harness::setPlain (processor, ParamIds::blend, 0.9f);
+    setBlend (0.9f);
     blocks (5);
-    EXPECT_TRUE (processor.realignRequested.load());
+    EXPECT_EQ (rig.realignmentsAsked, 1);
 
-    processor.handleUpdateNowIfNeeded();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load());
+    rig.slots.realignIfRequested();
+    EXPECT_TRUE (rig.slots.playing (Slot::B).alignedToA.load());
 
     blocks (5);
-    EXPECT_FALSE (processor.realignRequested.load());
+    EXPECT_EQ (rig.realignmentsAsked, 1);
 
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
+    setBlend (1.0f);
     blocks (1);
-    processor.handleUpdateNowIfNeeded();
-    EXPECT_FALSE (processor.slotB.alignedToA.load());
+    EXPECT_EQ (rig.realignmentsAsked, 2);
+    rig.slots.realignIfRequested();
+    EXPECT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 }
 
-TEST_F (AudioPathTest, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
+TEST_F (StandaloneAudioPath, NoEndlessRequestsForAnEmptyBOrAnAWithoutSamples)
 {
-    prepare ({ { ParamIds::blend, 0.5f } });
-    harness::loadImpulse (processor, 0, cabA, rate);
-    harness::loadImpulse (processor, 1, cabB, rate);
-    ASSERT_TRUE (processor.slotB.alignedToA.load());
-
-    juce::AudioBuffer<float> silence (2, 256);
-    const auto requestedAfterABlock = [&]
-    {
-        silence.clear();
-        harness::process (processor, silence);
-        const bool requested = processor.realignRequested.load();
-        processor.handleUpdateNowIfNeeded();
-        return requested;
-    };
+    setBlend (0.5f);
+    rig.load (Slot::A, cabA, rate);
+    rig.load (Slot::B, cabB, rate);
+    ASSERT_TRUE (rig.slots.playing (Slot::B).alignedToA.load());
 
     // B cleared: it keeps its old alignment flag, but there is nothing to rebuild.
-    processor.clearSlot (1);
-    EXPECT_FALSE (requestedAfterABlock());
+    rig.slots.clear (Slot::B);
+    blocks (3);
+    EXPECT_EQ (rig.realignmentsAsked, 0);
 
     // A playing on although a file of no samples was loaded into it.
-    harness::loadImpulse (processor, 1, cabB, rate);
-    harness::setRawImpulse (processor, 0, juce::AudioBuffer<float> (1, 0), rate);
-    processor.rebuildSlot (1);
-    ASSERT_TRUE (processor.slotA.ready.load());
-    EXPECT_FALSE (processor.slotB.alignedToA.load());
+    rig.load (Slot::B, cabB, rate);
+    rig.load (Slot::A, juce::AudioBuffer<float> (1, 0), rate);
+    ASSERT_TRUE (rig.slots.playing (Slot::A).ready.load());
+    EXPECT_FALSE (rig.slots.playing (Slot::B).alignedToA.load());
 
-    for (int b = 0; b < 3; ++b)
-        EXPECT_FALSE (requestedAfterABlock()) << "block " << b;
+    blocks (3);
+    EXPECT_EQ (rig.realignmentsAsked, 0);
+}
+
+TEST_F (AudioPathTest, ALongIrPlaysWholeAndInTimeAtEveryBlockSize)
+{
+    // Longer than the engines' head, so that their tail plays too, and must
+    // join the head without a gap or a delay. B, a copy of A that starts 40
+    // samples later, is moved onto A and must play exactly with it.
+    const auto cab = harness::decayingIr (20000, 1, 8);
+    juce::AudioBuffer<float> late (1, 20040);
+    late.clear();
+    late.copyFrom (0, 40, cab, 0, 0, 20000);
+
+    struct Case { int prepared; int block; bool withB; };
+    const Case cases[] = { { 32, 32, false }, { 64, 64, true }, { 256, 256, false }, { 256, 100, true },
+                           { 1024, 1000, false }, { 512, 3000, true } };
+
+    for (const auto& c : cases)
+    {
+        prepare ({ { ParamIds::blend, 0.5f } }, rate, c.prepared);
+        processor.clearSlot (0);
+        processor.clearSlot (1);
+        harness::loadImpulse (processor, 0, cab, rate);
+
+        if (c.withB)
+        {
+            harness::loadImpulse (processor, 1, late, rate);
+        }
+
+        const auto what = "prepared " + std::to_string (c.prepared) + ", blocks of " + std::to_string (c.block)
+                        + (c.withB ? ", with B" : "");
+        const float k = loudnessGain (cab);
+        const auto out = impulseResponse (21000, c.block);
+        expectImpulseResponse (out, 0, cab, k * mixTrim, what + ", left");
+        expectImpulseResponse (out, 1, cab, k * mixTrim, what + ", right");
+    }
+}
+
+TEST_F (AudioPathTest, AnEngineThatSatOutStartsAgainFromSilence)
+{
+    // Body or Soul swinging to the other side leaves the engine of the first
+    // side out; POST mode leaves all of them out. When they come back after
+    // a long silence, what they heard before must not play again.
+    struct Case { const char* name; const char* id; float playing; float away; };
+    const Case cases[] = {
+        { "Body",      ParamIds::body,     0.8f, -0.8f },
+        { "Soul",      ParamIds::soul,   -0.8f,  0.8f },
+        { "POST mode", ParamIds::postMode, 0.0f,  1.0f },
+    };
+
+    const auto cab = harness::decayingIr (12000, 2, 4);
+
+    for (const auto& c : cases)
+    {
+        HollvaneAudioProcessor p (commonData.get());
+        harness::setPlain (p, ParamIds::refine, 2.0f);
+        harness::setPlain (p, c.id, c.playing);
+        p.prepareToPlay (rate, 256);
+        harness::loadImpulse (p, 0, cab, rate);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::Random random (6);
+
+        const auto play = [&] (double seconds, bool silent)
+        {
+            float peak = 0.0f;
+
+            for (int b = 0; b < (int) (seconds * rate) / 256; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        audio.setSample (ch, i, silent ? 0.0f : random.nextFloat() - 0.5f);
+
+                harness::process (p, audio);
+                peak = std::max (peak, audio.getMagnitude (0, 256));
+            }
+
+            return peak;
+        };
+
+        ASSERT_GT (play (0.5, false), 0.01f) << c.name;
+        harness::setPlain (p, c.id, c.away);
+        play (0.3, false);
+        play (1.0, true);
+        ASSERT_EQ (play (0.3, true), 0.0f) << c.name << ": the output is silent before the change back";
+
+        harness::setPlain (p, c.id, c.playing);
+        EXPECT_EQ (play (0.5, true), 0.0f) << c.name << ": old audio came back";
+    }
 }
 
 TEST_F (AudioPathTest, HostBlocksLongerThanPreparedRunInPieces)
@@ -388,7 +502,7 @@ TEST_F (AudioPathTest, HostBlocksLongerThanPreparedRunInPieces)
     harness::loadImpulse (processor, 0, cabA, rate);
 
     const auto out = impulseResponse (3000, 3000);
-    expectImpulseResponse (out, 0, cabA, processor.slotA.gainTarget.load() * mixTrim, "one long block");
+    expectImpulseResponse (out, 0, cabA, loudnessGain (cabA) * mixTrim, "one long block");
 }
 
 TEST_F (AudioPathTest, DenormalInputComesOutAsZero)
@@ -430,17 +544,50 @@ TEST_F (AudioPathTest, ExtraHostChannelsAreClearedWhenTheSlotsPlay)
     EXPECT_TRUE (allFinite (audio));
 }
 
-TEST_F (AudioPathTest, EmptyBuffersAreLeftAlone)
+TEST_F (AudioPathTest, EmptyBlocksLeaveTheStreamAsItWas)
 {
-    prepare ({});
-    harness::loadImpulse (processor, 0, cabA, rate);
+    // Blocks without samples or channels between the real ones, as some hosts
+    // send, in normal and in POST mode: the output is the same as without them.
+    const auto run = [&] (bool withEmptyBlocks)
+    {
+        HollvaneAudioProcessor p (commonData.get());
+        harness::setPlain (p, ParamIds::refine, 1.0f);
+        harness::setPlain (p, ParamIds::body, 0.5f);
+        p.prepareToPlay (rate, 256);
+        harness::loadImpulse (p, 0, harness::decayingIr (5000, 1, 3), rate);
 
-    juce::AudioBuffer<float> noChannels (0, 128), noSamples (2, 0);
-    harness::process (processor, noChannels);
-    harness::process (processor, noSamples);
+        juce::AudioBuffer<float> audio (2, 256), noChannels (0, 256), noSamples (2, 0), all (2, 0);
+        juce::Random random (2);
 
-    harness::setPlain (processor, ParamIds::postMode, 1.0f);
-    harness::process (processor, noChannels);
-    harness::process (processor, noSamples);
-    SUCCEED();
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 20 || block == 40)
+                harness::setPlain (p, ParamIds::postMode, block == 20 ? 1.0f : 0.0f);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    audio.setSample (c, i, random.nextFloat() - 0.5f);
+
+            if (withEmptyBlocks)
+            {
+                harness::process (p, noChannels);
+                harness::process (p, noSamples);
+            }
+
+            harness::process (p, audio);
+            all.setSize (2, all.getNumSamples() + 256, true);
+
+            for (int c = 0; c < 2; ++c)
+                all.copyFrom (c, all.getNumSamples() - 256, audio, c, 0, 256);
+        }
+
+        return all;
+    };
+
+    const auto plain = run (false);
+    const auto interrupted = run (true);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            ASSERT_EQ (interrupted.getSample (c, i), plain.getSample (c, i)) << "channel " << c << ", sample " << i;
 }

@@ -23,7 +23,7 @@ namespace
     const SliderBinding sliderBindings[] = {
         { Ids::refine, &Editor::refineSlider, 1.25f, 0.5f },
         { Ids::body, &Editor::bodySlider, -0.5f, 0.75f },
-        { Ids::harsh, &Editor::soulSlider, 0.25f, -0.75f },
+        { Ids::soul, &Editor::soulSlider, 0.25f, -0.75f },
         { Ids::blend, &Editor::blendSlider, 0.25f, 0.875f },
         { Ids::levelA, &Editor::levelASlider, -6.0f, 3.0f },
         { Ids::levelB, &Editor::levelBSlider, -12.0f, 6.0f },
@@ -273,7 +273,7 @@ TEST_F (EditorControls, DraggingAKnobItsSensitivityInPixelsSweepsItsRange)
     const Case cases[] = {
         { Ids::refine, &Editor::refineSlider, 260 },
         { Ids::body, &Editor::bodySlider, 260 },
-        { Ids::harsh, &Editor::soulSlider, 260 },
+        { Ids::soul, &Editor::soulSlider, 260 },
         { Ids::levelA, &Editor::levelASlider, 220 },
         { Ids::levelB, &Editor::levelBSlider, 220 },
         { Ids::tiltA, &Editor::tiltASlider, 180 },

@@ -207,6 +207,12 @@ TEST_F (EditorLinks, ClosingTheWindowDuringADragEndsTheHostGesture)
     openEditor();
     const OnScreen shown (*editor);
     PeerMouse mouse (*editor);
+
+    // The button of the closed window's drag goes up first, away from any
+    // control, as the user's hand would; until then JUCE's mouse source may
+    // still count it as held and take the next press for a drag.
+    mouse.up ({ 5.0f, 5.0f });
+
     const auto centre = mouse.centreOf (editor->refineSlider);
     mouse.down (centre);
     mouse.drag (centre + juce::Point<float> (0.0f, -30.0f));

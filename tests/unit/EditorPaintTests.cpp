@@ -441,7 +441,7 @@ TEST_F (EditorPaintFromControls, EachReadoutShowsItsParameter)
     const Case cases[] = {
         { Ids::refine, 1.66f, { 440, 326, 120, 32 }, "166%" },
         { Ids::body, 0.35f, { 404, 496, 86, 15 }, "+35" },
-        { Ids::harsh, -1.0f, { 510, 496, 86, 15 }, "-100" },
+        { Ids::soul, -1.0f, { 510, 496, 86, 15 }, "-100" },
         { Ids::blend, 0.3f, { 394, 570, 212, 15 }, "A 70 / 30 B" },
         { Ids::levelA, 3.0f, { 95, 588, 100, 18 }, "3.0 dB" },
         { Ids::tiltA, 0.04f, { 220, 588, 100, 18 }, "+0.0 dB" },

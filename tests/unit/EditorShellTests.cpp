@@ -18,7 +18,7 @@ namespace
 TEST_F (EditorShell, OpensAtOneThousandSquareDarkAndExpandedWithTheSlotsShown)
 {
     closeEditor();
-    harness::setRawImpulse (processor, 0, harness::decayingIr (2048), 44100.0);
+    harness::loadImpulse (processor, 0, harness::decayingIr (2048), 44100.0);
 
     // Another editor of the process switched to the light skin first.
     TempFolder otherData;

@@ -4,6 +4,7 @@
 #include "engine/Processor.h"
 #include "engine/SlotDesign.h"
 #include "support/AudioFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
@@ -299,16 +300,39 @@ TEST_F (ExportIrTest, FailuresSayWhyAndWriteNoFile)
     }
 }
 
-TEST_F (ExportIrTest, AFailedWriteIsReported)
+TEST_F (ExportIrTest, AFailedWriteIsReportedAndLeavesNoFile)
 {
-    // More than the stream's buffer, to a device that takes no bytes.
-    const auto full = folder.get().getChildFile ("full.wav");
-    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (full, true));
-    ASSERT_TRUE (processor.loadIrFile (0, writeIr ("long.wav", harness::decayingIr (8000, 1, 5)), nullptr, false));
+    // A response of up to about 4,000 frames fits the stream's buffer whole,
+    // so its write fails only when the buffer is flushed at the end.
+    struct Case { const char* what; int irLength; bool toDevFull; rlim_t fileSizeLimit; };
+    const Case cases[] = {
+        { "a device that takes no bytes, long IR",  8000, true,  0 },
+        { "a device that takes no bytes, short IR", 300,  true,  0 },
+        { "a size limit, long IR",                  8000, false, 16384 },
+        { "a size limit, short IR",                 300,  false, 16384 },
+        { "a size limit, 1,500-sample IR",          1500, false, 16384 },
+    };
 
-    juce::String error;
-    EXPECT_FALSE (processor.exportIr (full, &error));
-    EXPECT_EQ (error, "Could not write imported IR file.");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab.wav", harness::decayingIr (c.irLength, 1, 5)), nullptr, false)) << c.what;
+        const auto target = folder.get().getChildFile ("out.wav");
+
+        if (c.toDevFull)
+        {
+            ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (target, true));
+        }
+
+        juce::String error;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.exportIr (target, &error); })) << c.what;
+        EXPECT_EQ (error, "Could not write imported IR file.") << c.what;
+        EXPECT_FALSE (target.exists()) << c.what;
+        target.deleteFile();
+    }
+
+    // Without the limit the same export writes the whole file.
+    ASSERT_TRUE (processor.exportIr (folder.get().getChildFile ("out.wav"), nullptr));
+    EXPECT_GT (readWav (folder.get().getChildFile ("out.wav")).samples.getNumSamples(), 1500);
 }
 
 TEST_F (ExportIrTest, PostModePalmMuteAndDeltaAuditionStayOutOfTheRender)
@@ -411,15 +435,23 @@ TEST_F (ExportIrTest, SlotBAloneIsRenderedWhenAHasNoFile)
 
 TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
 {
+    // A twin set up alike, which exports nothing, plays what the live one must.
+    TempFolder twinData;
+    HollvaneAudioProcessor twin (twinData.get());
+
     for (const auto& [id, value] : { std::pair { ParamIds::postMode, 1.0f }, std::pair { ParamIds::palmMuteOn, 1.0f },
                                      std::pair { ParamIds::harshDelta, 1.0f }, std::pair { ParamIds::refine, 1.3f },
                                      std::pair { ParamIds::blend, 0.4f } })
-        harness::setPlain (processor, id, value);
+        for (auto* p : { &processor, &twin })
+            harness::setPlain (*p, id, value);
 
-    processor.prepareToPlay (44100.0, 128);
-    ASSERT_TRUE (processor.loadIrFile (0, fileA, nullptr, false));
-    ASSERT_TRUE (processor.loadIrFile (1, fileB, nullptr, true));
-    harness::settle (processor, 0.1, 128);
+    for (auto* p : { &processor, &twin })
+    {
+        p->prepareToPlay (44100.0, 128);
+        ASSERT_TRUE (p->loadIrFile (0, fileA, nullptr, false));
+        ASSERT_TRUE (p->loadIrFile (1, fileB, nullptr, true));
+        harness::settle (*p, 0.1, 128);
+    }
 
     const auto snapshot = [this]
     {
@@ -430,14 +462,10 @@ TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
         for (const int slot : { 0, 1 })
         {
             const auto info = processor.getSlotInfo (slot);
-            const auto& bank = processor.slotFor (slot);
-            facts.add (info.fullPath + " " + juce::String ((int) info.loaded) + " " + juce::String ((int) info.waveform.size())
-                       + " " + juce::String (bank.gainTarget.load()) + " " + juce::String (bank.gainSmoothed.load())
-                       + " " + juce::String ((int) bank.alignedToA.load()));
+            facts.add (info.fullPath + " " + juce::String ((int) info.loaded) + " " + juce::String ((int) info.waveform.size()));
         }
 
-        facts.add (juce::String (processor.currentSampleRate) + " " + juce::String (processor.preparedBlockSize)
-                   + " " + juce::String (processor.outputRampTarget.load()));
+        facts.add (juce::String (processor.getOutputRampTarget()));
         return std::pair { blob, facts };
     };
 
@@ -447,6 +475,25 @@ TEST_F (ExportIrTest, TheLiveInstanceIsLeftAsItWas)
 
     EXPECT_EQ (after.first, before.first);
     EXPECT_EQ (after.second, before.second);
+
+    juce::Random random (5);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::AudioBuffer<float> live (2, 128);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                live.setSample (c, i, random.nextFloat() - 0.5f);
+
+        juce::AudioBuffer<float> other (live);
+        harness::process (processor, live);
+        harness::process (twin, other);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (live.getSample (c, i), other.getSample (c, i)) << "block " << b;
+    }
 }
 
 TEST_F (ExportIrTest, AnExistingLongerFileEndsAsLongAsTheNewWav)

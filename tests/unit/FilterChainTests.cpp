@@ -1,3 +1,4 @@
+#include "engine/AudioPath.h"
 #include "engine/FilterChain.h"
 #include "engine/Parameters.h"
 #include "support/AudioChecks.h"
@@ -15,6 +16,12 @@ using namespace hollvane;
 
 namespace
 {
+    /** The chain's settings while every parameter sits at its default. */
+    ChainSettings parameterDefaults()
+    {
+        return controlsFor (defaultParameterValues()).chain;
+    }
+
     constexpr double fs44 = 44100.0;
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
@@ -24,7 +31,7 @@ namespace
     /** A chain as prepareToPlay leaves it. */
     struct PreparedChain : ChainState
     {
-        PreparedChain (double rate, int channels) { preparePalmMuteSplit (*this, rate, channels); }
+        PreparedChain (double rate, int channels) { prepareFilterChain (*this, rate, channels); }
 
         float published() const { return palmMuteGainReductionDb.load(); }
     };
@@ -159,7 +166,7 @@ namespace
 
     ChainSettings flatEq()
     {
-        ChainSettings s;
+        auto s = parameterDefaults();
         s.guitarEqOn = true;
         s.guitarEqHp = 40.0f;
         s.guitarEqLp = 16000.0f;
@@ -170,7 +177,7 @@ namespace
 
     ChainSettings harsh (float frequency, float reduction, float octaves, float hfComp)
     {
-        ChainSettings s;
+        auto s = parameterDefaults();
         s.harshOn = true;
         s.harshFrequency = frequency;
         s.harshReduction = reduction;
@@ -181,7 +188,7 @@ namespace
 
     ChainSettings palmMute (float thresholdDb, float rangeDb)
     {
-        ChainSettings s;
+        auto s = parameterDefaults();
         s.palmMuteOn = true;
         s.palmMuteThreshold = thresholdDb;
         s.palmMuteRange = rangeDb;
@@ -191,7 +198,7 @@ namespace
     /** Every stage doing something audible. */
     ChainSettings everyStageOn()
     {
-        ChainSettings s;
+        auto s = parameterDefaults();
         s.guitarEqOn = s.harshOn = s.palmMuteOn = true;
         s.palmMuteThreshold = -40.0f;
         s.palmMuteRange = 6.0f;
@@ -202,44 +209,17 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST (FilterChainSettings, DefaultsAreTheParameterDefaults)
-{
-    const ChainSettings s;
-    const std::pair<const char*, float> defaults[] = {
-        { ParamIds::guitarEqHp, s.guitarEqHp },           { ParamIds::guitarEqLp, s.guitarEqLp },
-        { ParamIds::guitarEq150, s.guitarEq150 },         { ParamIds::guitarEq250, s.guitarEq250 },
-        { ParamIds::guitarEqLowMid, s.guitarEqLowMid },   { ParamIds::guitarEq800, s.guitarEq800 },
-        { ParamIds::guitarEqMid, s.guitarEqMid },         { ParamIds::guitarEqPresence, s.guitarEqPresence },
-        { ParamIds::guitarEq6k, s.guitarEq6k },           { ParamIds::harshFrequency, s.harshFrequency },
-        { ParamIds::harshReduction, s.harshReduction },   { ParamIds::harshOctaves, s.harshOctaves },
-        { ParamIds::harshHfComp, s.harshHfComp },         { ParamIds::palmMuteThreshold, s.palmMuteThreshold },
-        { ParamIds::palmMuteRange, s.palmMuteRange },     { ParamIds::monoMaker, s.monoMaker },
-        { ParamIds::width, s.width },
-        { ParamIds::guitarEqOn, s.guitarEqOn ? 1.0f : 0.0f }, { ParamIds::harshOn, s.harshOn ? 1.0f : 0.0f },
-        { ParamIds::harshDelta, s.harshDelta ? 1.0f : 0.0f }, { ParamIds::palmMuteOn, s.palmMuteOn ? 1.0f : 0.0f },
-    };
-
-    for (const auto& [id, value] : defaults)
-    {
-        const auto& table = parameterSpecs();
-        const auto row = std::find_if (table.begin(), table.end(), [id = id] (const auto& p) { return juce::String (p.id) == id; });
-        ASSERT_NE (row, table.end()) << id;
-        EXPECT_EQ (value, row->defaultValue) << id;
-    }
-}
-
-//==============================================================================
 TEST (FilterChain, SettingsThatDoNothingLeaveTheBlockBitIdentical)
 {
-    ChainSettings deltaAlone;
+    auto deltaAlone = parameterDefaults();
     deltaAlone.harshDelta = true;
-    ChainSettings monoMakerBelow20;
+    auto monoMakerBelow20 = parameterDefaults();
     monoMakerBelow20.monoMaker = 19.99f;
-    ChainSettings widthAbove100;
+    auto widthAbove100 = parameterDefaults();
     widthAbove100.width = 150.0f;
 
     const std::pair<const char*, ChainSettings> cases[] = {
-        { "every stage off", ChainSettings {} },
+        { "every stage off", parameterDefaults() },
         { "delta without the harsh stage", deltaAlone },
         { "mono maker below 20 Hz", monoMakerBelow20 },
         { "width above 100 %", widthAbove100 },
@@ -499,7 +479,7 @@ TEST (FilterChainPalmMute, SwitchedOffPublishesZero)
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
-    processFilterChain (chain, block, ChainSettings {}, nullptr);
+    processFilterChain (chain, block, parameterDefaults(), nullptr);
 
     EXPECT_EQ (chain.published(), 0.0f);
 }
@@ -544,7 +524,7 @@ TEST (FilterChainPalmMute, ListensToTheDetectorWhenItCoversTheBlock)
 TEST (FilterChainStereo, MonoMakerMakesTheLowsMono)
 {
     PreparedChain chain (fs44, 2);
-    ChainSettings settings;
+    auto settings = parameterDefaults();
     settings.monoMaker = 400.0f;
 
     // Left only: mid and side each carry half of it. Both tones fill the
@@ -572,7 +552,7 @@ TEST (FilterChainStereo, MonoMakerAt400HzAndAboveBehaveAlike)
     const auto input = noise (2, 8000);
     auto at400 = input;
     auto above = input;
-    ChainSettings settings;
+    auto settings = parameterDefaults();
 
     settings.monoMaker = 400.0f;
     PreparedChain chainAt400 (fs44, 2);
@@ -597,7 +577,7 @@ TEST (FilterChainStereo, MonoMakerKeepsItsDesignForMovesUpTo10mHz)
     const auto playAfter100 = [&] (float second)
     {
         PreparedChain chain (fs44, 2);
-        ChainSettings settings;
+        auto settings = parameterDefaults();
         settings.monoMaker = 100.0f;
         auto first = start;
         run (chain, first, settings);
@@ -625,7 +605,7 @@ TEST (FilterChainStereo, WidthBlendsTheChannels)
     for (const auto& c : cases)
     {
         PreparedChain chain (fs44, 2);
-        ChainSettings settings;
+        auto settings = parameterDefaults();
         settings.width = c.width;
         const auto input = noise (2, 1000);
         auto audio = input;
@@ -698,7 +678,7 @@ TEST (FilterChainLifecycle, PreparingAgainStartsAfresh)
     run (used, earlier, settings);
     ASSERT_GT (used.published(), 0.0f);
 
-    preparePalmMuteSplit (used, fs44, 2);
+    prepareFilterChain (used, fs44, 2);
     EXPECT_EQ (used.published(), 0.0f);
 
     auto audio = input;
@@ -725,7 +705,7 @@ TEST (FilterChainLifecycle, StageSwitchedOffResumesWhereItStopped)
     auto firstPaused = first;
     run (paused, firstPaused, on);
     auto between = noise (2, 2000, 3);
-    run (paused, between, ChainSettings {});
+    run (paused, between, parameterDefaults());
     auto audio = later;
     run (paused, audio, on);
 

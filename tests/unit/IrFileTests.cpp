@@ -54,7 +54,19 @@ namespace
 
         TempFolder folder, commonData;
         HollvaneAudioProcessor processor { commonData.get() };
+        juce::AudioFormatManager formats;
+
+        void SetUp() override { formats.registerBasicFormats(); }
     };
+
+    /** An attribute of the state the processor saves. */
+    juce::String savedAttribute (HollvaneAudioProcessor& p, const char* name)
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        return xml != nullptr ? xml->getStringAttribute (name) : juce::String ("(no state)");
+    }
 } // namespace
 
 TEST_F (IrFileTest, EveryRegisteredFormatLoads)
@@ -66,13 +78,14 @@ TEST_F (IrFileTest, EveryRegisteredFormatLoads)
         const auto file = writeTones (name, 2, 4800);
         juce::String error;
         ASSERT_TRUE (processor.loadIrFile (0, file, &error, false)) << name << ": " << error;
+        EXPECT_EQ (processor.getSlotInfo (0).fullPath, file.getFullPathName()) << name;
 
-        const juce::ScopedLock sl (processor.slotLock);
-        EXPECT_EQ (processor.slotA.rawImpulse.getNumChannels(), 2) << name;
-        EXPECT_NEAR (processor.slotA.rawImpulse.getNumSamples(), 4800, 64) << name;
-        EXPECT_EQ (processor.slotA.impulseSampleRate, 48000.0) << name;
-        EXPECT_EQ (processor.slotA.filePath, file.getFullPathName()) << name;
-        EXPECT_NEAR (processor.slotA.rawImpulse.getMagnitude (0, 0, 4000), 0.5f, 0.02f) << name;
+        IrFileContents contents;
+        ASSERT_TRUE (readIrFile (formats, file, contents, error)) << name;
+        EXPECT_EQ (contents.samples.getNumChannels(), 2) << name;
+        EXPECT_NEAR (contents.samples.getNumSamples(), 4800, 64) << name;
+        EXPECT_EQ (contents.sampleRate, 48000.0) << name;
+        EXPECT_NEAR (contents.samples.getMagnitude (0, 0, 4000), 0.5f, 0.02f) << name;
     }
 }
 
@@ -89,11 +102,11 @@ TEST_F (IrFileTest, ReadsTheFirstTwoSecondsOfAtMostTwoChannels)
     for (const auto& c : cases)
     {
         const auto file = writeTones (c.name, c.channels, c.length, c.rate);
-        ASSERT_TRUE (processor.loadIrFile (1, file, nullptr, false)) << c.name;
-
-        const juce::ScopedLock sl (processor.slotLock);
-        EXPECT_EQ (processor.slotB.rawImpulse.getNumChannels(), c.expectedChannels) << c.name;
-        EXPECT_EQ (processor.slotB.rawImpulse.getNumSamples(), c.expectedLength) << c.name;
+        IrFileContents contents;
+        juce::String error;
+        ASSERT_TRUE (readIrFile (formats, file, contents, error)) << c.name;
+        EXPECT_EQ (contents.samples.getNumChannels(), c.expectedChannels) << c.name;
+        EXPECT_EQ (contents.samples.getNumSamples(), c.expectedLength) << c.name;
     }
 }
 
@@ -102,7 +115,6 @@ TEST_F (IrFileTest, FailedLoadsSayWhyAndLeaveTheSlotAsItWas)
     const auto good = writeTones ("good.wav", 1, 2000);
     ASSERT_TRUE (processor.loadIrFile (0, good, nullptr, false));
     const auto before = processor.getSlotInfo (0);
-    const float gainBefore = processor.slotA.gainTarget.load();
 
     const auto textFile = fileNamed ("notes.wav");
     textFile.replaceWithText ("these are not samples");
@@ -131,8 +143,7 @@ TEST_F (IrFileTest, FailedLoadsSayWhyAndLeaveTheSlotAsItWas)
         EXPECT_TRUE (after.loaded) << c.name;
         EXPECT_EQ (after.fullPath, before.fullPath) << c.name;
         EXPECT_EQ (after.waveform, before.waveform) << c.name;
-        EXPECT_EQ (processor.slotA.absoluteLevel, false) << c.name;
-        EXPECT_EQ (processor.slotA.gainTarget.load(), gainBefore) << c.name;
+        EXPECT_EQ (savedAttribute (processor, "irAAbsolute"), "0") << c.name;
     }
 }
 
@@ -156,8 +167,6 @@ TEST_F (IrFileTest, HeadersThatClaimMoreThanTheFileHoldsAreBounded)
         const auto bytes = craftedWav (c.rate, c.channels, c.bits, c.claimed, c.actual);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
         IrFileContents contents;
         juce::String error;
 
@@ -185,7 +194,20 @@ TEST_F (IrFileTest, AnEmptyFileThatOpensIsStoredButKeepsThePlayingIr)
     EXPECT_TRUE (info.loaded);
     EXPECT_EQ (info.fullPath, empty.getFullPathName());
     EXPECT_EQ (info.waveform, std::vector<float> (220, 0.0f));
-    EXPECT_FALSE (processor.slotA.holdsImpulse.load());
+
+    // The IR that played goes on playing: nothing was built from no samples.
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.5f, 256);
+
+        harness::process (processor, block);
+    }
+
+    EXPECT_GT (block.getMagnitude (0, 256), 0.01f);
 }
 
 TEST (Waveform, PeaksPerBinScaledToTheLargest)
@@ -228,21 +250,22 @@ TEST (FileNames, TheTextAfterTheLastSeparatorOfEitherKind)
         EXPECT_EQ (fileNameOfPath (path), juce::String (name)) << path;
 }
 
-TEST_F (IrFileTest, LoadingARebuildsAnAlignedBAndLoadingBLeavesAAlone)
+TEST (SlotBankLoads, LoadingARebuildsAnAlignedBAndLoadingBLeavesAAlone)
 {
-    harness::setPlain (processor, ParamIds::blend, 0.5f);
-    processor.prepareToPlay (48000.0, 256);
+    harness::SlotBankRig rig;
+    auto& slots = rig.slots;
+    slots.prepare ({ 48000.0, 256, 2 });
 
-    ASSERT_TRUE (processor.loadIrFile (1, writeTones ("b.wav", 1, 3000), nullptr, false));
-    EXPECT_FALSE (processor.slotB.alignedToA.load()) << "nothing to align to yet";
-    EXPECT_FALSE (processor.slotA.ready.load()) << "loading B alone builds B alone";
+    rig.load (Slot::B, harness::decayingIr (3000, 1, 1), 48000.0);
+    EXPECT_FALSE (slots.playing (Slot::B).alignedToA.load()) << "nothing to align to yet";
+    EXPECT_FALSE (slots.getSlotInfo (Slot::A).loaded) << "loading B alone builds B alone";
 
-    ASSERT_TRUE (processor.loadIrFile (0, writeTones ("a.wav", 1, 2000), nullptr, false));
-    EXPECT_TRUE (processor.slotB.alignedToA.load()) << "B rebuilt against the new A";
+    rig.load (Slot::A, harness::decayingIr (2000, 1, 2), 48000.0);
+    EXPECT_TRUE (slots.playing (Slot::B).alignedToA.load()) << "B rebuilt against the new A";
 
-    processor.slotA.gainTarget = 123.0f;
-    ASSERT_TRUE (processor.loadIrFile (1, writeTones ("b2.wav", 2, 2500), nullptr, false));
-    EXPECT_EQ (processor.slotA.gainTarget.load(), 123.0f) << "A not rebuilt";
+    slots.playing (Slot::A).gainTarget = 123.0f;
+    rig.load (Slot::B, harness::decayingIr (2500, 2, 3), 48000.0);
+    EXPECT_EQ (slots.playing (Slot::A).gainTarget.load(), 123.0f) << "A not rebuilt";
 }
 
 TEST_F (IrFileTest, ClearingEmptiesTheSlotsInfo)
@@ -255,8 +278,8 @@ TEST_F (IrFileTest, ClearingEmptiesTheSlotsInfo)
     EXPECT_TRUE (info.fileName.isEmpty());
     EXPECT_TRUE (info.fullPath.isEmpty());
     EXPECT_TRUE (info.waveform.empty());
-    EXPECT_FALSE (processor.slotA.absoluteLevel);
-    EXPECT_FALSE (processor.slotA.holdsImpulse.load());
+    EXPECT_EQ (savedAttribute (processor, "irAAbsolute"), "0");
+    EXPECT_EQ (savedAttribute (processor, "irA"), "");
 }
 
 TEST_F (IrFileTest, BrowseFolderFallsBackToTheFactoryPackThenToNothing)

@@ -1,8 +1,10 @@
 #include "engine/FactoryBank.h"
 #include "engine/Parameters.h"
+#include "engine/IrFiles.h"
 #include "engine/Presets.h"
 #include "engine/Processor.h"
 #include "support/AudioFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/FreshHome.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
@@ -89,6 +91,31 @@ namespace
             return blob;
         }
 
+        /** One attribute of the state the processor saves. */
+        juce::String saved (const char* attribute)
+        {
+            const auto blob = state();
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            return xml->getStringAttribute (attribute);
+        }
+
+        /** Gives the processor a POST profile, as a project restored with one does. */
+        void restoreProfile (float value)
+        {
+            const auto blob = state();
+            auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            juce::StringArray values;
+
+            for (int i = 0; i < 192; ++i)
+                values.add (juce::String (value));
+
+            xml->setAttribute ("postProfile", values.joinIntoString (","));
+            juce::MemoryBlock edited;
+            juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+            processor.setStateInformation (edited.getData(), (int) edited.getSize());
+            ASSERT_TRUE (saved ("postProfile").isNotEmpty());
+        }
+
         /** A preset's text: the processor's state, then the given attributes. */
         juce::String presetText (std::initializer_list<std::pair<const char*, juce::String>> attributes,
                                  const char* tag = "HOLLVANE_PRESET")
@@ -146,6 +173,44 @@ TEST (PresetRules, CacheNamesKeepAudioExtensionsAndCannotNameAnotherFolder)
 
     for (const auto* name : { "", ".", "..", "a/b.wav", "a\\b.wav" })
         EXPECT_EQ (fileDirectlyIn (folder, name), juce::File()) << name;
+}
+
+TEST (PresetRules, NamesThatFitKeepTheirFormAndLongerOnesAreCutToFit)
+{
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const auto c = [] (int n) { return juce::String::repeatedString ("c", n); };
+    const juce::String euro (juce::CharPointer_UTF8 ("\xe2\x82\xac"));
+    const auto euros = [&] (int n) { return juce::String::repeatedString (euro, n); };
+
+    const std::pair<juce::String, juce::String> presetFiles[] = {
+        { "Lead", "Lead.hvpreset" },              { "A:B?C", "ABC.hvpreset" },
+        { "...", "....hvpreset" },                { x (200), x (128) + ".hvpreset" },
+        { euros (82), euros (82) + ".hvpreset" }, { euros (83), euros (82) + ".hvpreset" },
+        { "???", "" },                            { "? ?", "" },
+    };
+
+    for (const auto& [name, fileName] : presetFiles)
+        EXPECT_EQ (presetFileName (name), fileName) << name;
+
+    // Cache names within 255 bytes are exactly preset + "_A_" + IR.
+    const auto fits = presetIrCacheName (juce::File ("/p/" + x (124) + ".hvpreset"), 0, c (124) + ".wav");
+    EXPECT_EQ (fits, x (124) + "_A_" + c (124) + ".wav");
+
+    // Past them, the IR's name keeps its extension and at most 120 bytes,
+    // and the preset's part takes what room is left beside a hash.
+    const auto cut = presetIrCacheName (juce::File ("/p/" + x (125) + ".hvpreset"), 1, c (124) + ".AIFF");
+    EXPECT_EQ (cut.getNumBytesAsUTF8(), 255u) << cut;
+    EXPECT_TRUE (cut.startsWith (x (123) + "~")) << cut;
+    EXPECT_TRUE (cut.endsWith ("_B_" + c (115) + ".AIFF")) << cut;
+
+    const auto euroCut = presetIrCacheName (juce::File ("/p/" + euros (82) + ".hvpreset"), 0, "cab.wav");
+    EXPECT_LE (euroCut.getNumBytesAsUTF8(), 255u) << euroCut;
+    EXPECT_TRUE (euroCut.endsWith ("_A_cab.wav")) << euroCut;
+
+    // Presets that differ only where their names were cut still get files of their own.
+    const auto other = presetIrCacheName (juce::File ("/p/" + x (124) + "y.hvpreset"), 1, c (124) + ".AIFF");
+    EXPECT_NE (other, cut);
+    EXPECT_EQ (other.getNumBytesAsUTF8(), 255u);
 }
 
 TEST (PresetRules, Base64IsJucesOwnFormAndACountMustFitItsData)
@@ -269,6 +334,8 @@ TEST_F (PresetTest, SaveFailuresSayWhyAndWriteNothing)
         { "folder is a file",  [] { writeText (presetsFolder(), "in the way"); }, "Lead", "Could not create preset folder" },
         { "file is a folder",  [] { presetsFolder().getChildFile ("Lead.hvpreset").getChildFile ("keep").create(); },
                                "Lead", "Could not save preset" },
+        { "nothing legal in the name", [] {}, "???", "Could not save preset" },
+        { "nothing visible left",      [] {}, " ?\" * ", "Could not save preset" },
     };
 
     for (const auto& c : cases)
@@ -286,6 +353,98 @@ TEST_F (PresetTest, SaveFailuresSayWhyAndWriteNothing)
     EXPECT_FALSE (processor.savePreset ("", nullptr));
 }
 
+TEST_F (PresetTest, ASaveThatDoesNotFitTheDiskKeepsTheEarlierPreset)
+{
+    // An IR of 80 kB makes a preset of about 110 kB, more than the limit.
+    ASSERT_TRUE (processor.loadIrFile (0, writeIr ("Big.wav", 20000, 4), nullptr, false));
+
+    for (const bool earlierPreset : { true, false })
+    {
+        const FreshHome rowHome;
+        const auto file = presetsFolder().getChildFile ("Lead.hvpreset");
+        juce::MemoryBlock earlier;
+
+        if (earlierPreset)
+        {
+            ASSERT_TRUE (processor.savePreset ("Lead", nullptr));
+            earlier = bytesOf (file);
+            ASSERT_GT (earlier.getSize(), 100000u);
+        }
+
+        harness::setPlain (processor, ParamIds::width, earlierPreset ? 30.0f : 60.0f);
+
+        juce::String error;
+        EXPECT_FALSE (withFileSizeLimit (65536, [&] { return processor.savePreset ("Lead", &error); })) << earlierPreset;
+        EXPECT_EQ (error, "Could not save preset") << earlierPreset;
+        EXPECT_EQ (filesIn (presetsFolder()), earlierPreset ? juce::StringArray ({ "Lead.hvpreset" }) : juce::StringArray())
+            << earlierPreset;
+
+        if (earlierPreset)
+        {
+            EXPECT_EQ (bytesOf (file), earlier);
+        }
+    }
+}
+
+TEST_F (PresetTest, EveryNameEitherSavesAPresetThatListsAndLoadsOrWritesNothing)
+{
+    // The longest legal IR file name: JUCE's legal-name rule keeps 128
+    // characters, so with a long preset name the cache name would pass the
+    // file system's 255 bytes.
+    const auto longIrName = juce::String::repeatedString ("c", 124) + ".wav";
+    ASSERT_TRUE (processor.loadIrFile (0, writeIr (longIrName), nullptr, false));
+    ASSERT_TRUE (processor.loadIrFile (1, writeIr ("cab.wav"), nullptr, false));
+
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const juce::String euro (juce::CharPointer_UTF8 ("\xe2\x82\xac"));
+    const juce::String smile (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
+
+    struct Case { const char* what; juce::String name; juce::String listedAs; };
+    const Case cases[] = {
+        { "the longest whose cache name fits", x (124),                                   x (124) },
+        { "past the legal length",             x (200),                                   x (128) },
+        { "128 characters of 3 bytes",         juce::String::repeatedString (euro, 128),  juce::String::repeatedString (euro, 82) },
+        { "4-byte characters",                 juce::String::repeatedString (smile, 70),  juce::String::repeatedString (smile, 61) },
+        { "dots only",                         "...",                                     "..." },
+        { "a leading dot",                     ".hidden",                                 ".hidden" },
+        { "nothing legal",                     "???",                                     {} },
+        { "nothing visible",                   "? *",                                     {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const FreshHome rowHome;
+
+        juce::String error;
+        const bool saved = processor.savePreset (c.name, &error);
+        const auto listed = processor.listUserPresets();
+
+        if (c.listedAs.isEmpty())
+        {
+            EXPECT_FALSE (saved) << c.what;
+            EXPECT_EQ (error, "Could not save preset") << c.what;
+            EXPECT_TRUE (rowHome.get().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << c.what;
+            continue;
+        }
+
+        ASSERT_TRUE (saved) << c.what << ": " << error;
+        ASSERT_EQ (listed.size(), 1) << c.what;
+        EXPECT_EQ (listed[0].getFileNameWithoutExtension(), c.listedAs) << c.what;
+        EXPECT_EQ (juce::parseXML (listed[0])->getStringAttribute ("name"), c.name) << c.what;
+
+        HollvaneAudioProcessor other (commonData.get());
+        ASSERT_TRUE (other.loadPreset (listed[0], &error)) << c.what << ": " << error;
+
+        for (const int slot : { 0, 1 })
+        {
+            const auto info = other.getSlotInfo (slot);
+            EXPECT_TRUE (info.loaded) << c.what << ", slot " << slot;
+            EXPECT_EQ (juce::File (info.fullPath).getParentDirectory(), presetIrCacheFolder()) << c.what;
+            EXPECT_LE (info.fileName.getNumBytesAsUTF8(), 255u) << c.what;
+        }
+    }
+}
+
 TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
 {
     const auto ir = writeIr ("Room.wav");
@@ -299,7 +458,9 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
     const auto preset = [this] (const juce::String& text) { return [this, text] { return writePreset ("Bad.hvpreset", text); }; };
     const auto withState = [&] (const juce::String& stateText) { return preset ("<HOLLVANE_PRESET state=\"" + stateText + "\"/>"); };
 
-    struct Case { const char* what; std::function<juce::File()> file; const char* message; juce::StringArray cached; };
+    const auto bigIr = bytesOf (writeIr ("Big.wav", 20000, 2)).toBase64Encoding();
+
+    struct Case { const char* what; std::function<juce::File()> file; const char* message; juce::StringArray cached; rlim_t fileSizeLimit = 0; };
     const Case cases[] = {
         { "no file at all",        [] { return juce::File(); },                           "Preset file not found", {} },
         { "a missing file",        [this] { return files.get().getChildFile ("none.hvpreset"); }, "Preset file not found", {} },
@@ -331,6 +492,9 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
                                           return writePreset ("Bad.hvpreset", presetText ({ { "irAData", goodIr }, { "irAName", "Room.wav" },
                                                                                             { "irBData", goodIr }, { "irBName", "Cab.wav" } })); },
                                    "Could not restore embedded IR", { "Bad_A_Room.wav" } },
+        { "IR B does not fit the disk", preset (presetText ({ { "irAData", goodIr }, { "irAName", "Room.wav" },
+                                                               { "irBData", bigIr }, { "irBName", "Big.wav" } })),
+                                   "Could not restore embedded IR", { "Bad_A_Room.wav" }, 32768 },
     };
 
     for (const auto& c : cases)
@@ -339,7 +503,7 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
         const auto file = c.file();
 
         juce::String error;
-        EXPECT_FALSE (processor.loadPreset (file, &error)) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.loadPreset (file, &error); })) << c.what;
         EXPECT_EQ (error, c.message) << c.what;
         EXPECT_EQ (state(), before) << c.what;
         EXPECT_EQ (filesIn (presetIrCacheFolder()), c.cached) << c.what;
@@ -409,8 +573,8 @@ TEST_F (PresetTest, LoadingTwiceRewritesTheSameCacheFilesAndGivesTheSameState)
     EXPECT_EQ (bytesOf (cachedA), bytesOf (irA));
     EXPECT_EQ (filesIn (presetIrCacheFolder()), juce::StringArray ({ "Twice_A_cab A.wav", "Twice_B_cab B.aiff" }));
     EXPECT_EQ (rawValue (processor, ParamIds::width), 40.0f);
-    EXPECT_TRUE (processor.slotA.absoluteLevel);
-    EXPECT_FALSE (processor.slotB.absoluteLevel);
+    EXPECT_EQ (saved ("irAAbsolute"), "1");
+    EXPECT_EQ (saved ("irBAbsolute"), "0");
 }
 
 TEST_F (PresetTest, EmbeddedNamesCannotReachOutsideTheCacheFolder)
@@ -455,9 +619,14 @@ TEST_F (PresetTest, EmbeddedIrGoesThroughTheBoundedReader)
     const auto preset = writePreset ("Huge.hvpreset", presetText ({ { "irAData", wav.toBase64Encoding() }, { "irAName", "Huge.wav" } }));
     ASSERT_TRUE (processor.loadPreset (preset, nullptr));
 
-    const juce::ScopedLock sl (processor.slotLock);
-    EXPECT_GE (processor.slotA.rawImpulse.getNumSamples(), 1000);
-    EXPECT_LE (processor.slotA.rawImpulse.getNumSamples(), (int) wav.getSize() / 4);
+    // The cached file reads as what it holds, not as what its header claims.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    IrFileContents contents;
+    juce::String error;
+    ASSERT_TRUE (readIrFile (formats, juce::File (processor.getSlotInfo (0).fullPath), contents, error)) << error;
+    EXPECT_GE (contents.samples.getNumSamples(), 1000);
+    EXPECT_LE (contents.samples.getNumSamples(), (int) wav.getSize() / 4);
 }
 
 TEST_F (PresetTest, UserPresetsAreListedInNaturalOrder)
@@ -514,10 +683,7 @@ TEST_F (PresetTest, FactoryIndexOutOfRangeWritesNothing)
 TEST_F (PresetTest, FactoryChoiceIntoBKeepsAAndAppliesTheFactorySetting)
 {
     ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab A.wav"), nullptr, false));
-    {
-        const juce::ScopedLock sl (processor.profileLock);
-        processor.postProfile.assign (192, -3.0f);
-    }
+    restoreProfile (-3.0f);
 
     harness::setPlain (processor, ParamIds::blend, 0.3f);
     harness::setPlain (processor, ParamIds::width, 20.0f);
@@ -537,19 +703,71 @@ TEST_F (PresetTest, FactoryChoiceIntoBKeepsAAndAppliesTheFactorySetting)
     const auto b = processor.getSlotInfo (1);
     EXPECT_TRUE (b.loaded);
     EXPECT_EQ (b.fullPath, cacheFolder.getChildFile ("BLACK.wav").getFullPathName());
-    EXPECT_EQ (processor.lastIrFolders[1], cacheFolder.getFullPathName());
+    EXPECT_EQ (saved ("lastIrDirB"), cacheFolder.getFullPathName());
+    EXPECT_EQ (processor.getIrBrowseFolder (1), cacheFolder);
 
-    for (const auto& [id, value] : factoryParameterSet())
+    EXPECT_EQ (rawValue (processor, ParamIds::blend), 1.0f);
+    EXPECT_EQ (rawValue (processor, ParamIds::width), 100.0f);
+    EXPECT_EQ (rawValue (processor, ParamIds::stereoLr), 0.0f);
+
+    EXPECT_TRUE (saved ("postProfile").isEmpty());
+}
+
+TEST_F (PresetTest, FactoryChoiceSetsTheFactorySettingInItsOrder)
+{
+    // The factory setting as the format defines it, in the order it is set.
+    const std::pair<const char*, float> factorySetting[] = {
+        { "refine", 1.66f },           { "body", 0.0f },              { "harsh", 0.0f },
+        { "unityGain", 0.0f },         { "postMode", 0.0f },          { "fxBypass", 0.0f },
+        { "blend", 1.0f },             { "levelA", 0.0f },            { "levelB", 0.0f },
+        { "tiltA", 1.5f },             { "tiltB", 0.0f },             { "levelLink", 0.0f },
+        { "tiltLink", 0.0f },          { "postTilt", 0.0f },          { "guitarEqOn", 1.0f },
+        { "guitarEqHp", 89.87f },      { "guitarEqLp", 7885.94f },    { "guitarEq150", 0.0f },
+        { "guitarEq250", 0.0f },       { "guitarEqLowMid", -1.9826f }, { "guitarEq800", 0.0f },
+        { "guitarEqMid", -2.8136f },   { "guitarEqPresence", -2.972f }, { "guitarEq6k", 0.0f },
+        { "harshOn", 1.0f },           { "harshDelta", 0.0f },        { "harshFrequency", 2400.0f },
+        { "harshReduction", 6.0f },    { "harshOctaves", 1.0f },      { "harshHfComp", 1.5f },
+        { "palmMuteOn", 1.0f },        { "palmMuteThreshold", -19.2f }, { "palmMuteRange", 3.0f },
+        { "stereoLr", 0.0f },          { "monoMaker", 0.0f },         { "width", 100.0f },
+    };
+    static_assert (std::size (factorySetting) == numParameters);
+
+    // Every parameter starts far from its factory value, so each must be set.
+    for (const auto& [id, value] : factorySetting)
     {
-        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
-        EXPECT_NEAR (rawValue (processor, id), range.snapToLegalValue (value), 1.0e-4f) << id;
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value) > 0.5f ? 0.1f : 0.9f);
     }
 
-    EXPECT_EQ (rawValue (processor, ParamIds::guitarEqLp), 7886.0f);
-    EXPECT_EQ (rawValue (processor, ParamIds::blend), 1.0f);
+    struct Recorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
+        {
+            ids.add (dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[index])->paramID);
+        }
 
-    const juce::ScopedLock sl (processor.profileLock);
-    EXPECT_TRUE (processor.postProfile.empty());
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        juce::StringArray ids;
+    } recorder;
+
+    processor.addListener (&recorder);
+    ASSERT_TRUE (processor.loadFactoryPreset (0, 0, nullptr));
+    processor.removeListener (&recorder);
+
+    juce::StringArray order;
+
+    for (const auto& [id, value] : factorySetting)
+    {
+        order.add (id);
+
+        // Stored on the parameter's own step: 7885.94 Hz becomes 7886 Hz.
+        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
+        EXPECT_NEAR (rawValue (processor, id), range.snapToLegalValue (value), 1.0e-6f * std::max (1.0f, std::abs (value))) << id;
+    }
+
+    EXPECT_EQ (recorder.ids, order);
+    EXPECT_EQ (rawValue (processor, ParamIds::guitarEqLp), 7886.0f);
 }
 
 TEST_F (PresetTest, FactoryBankIsWrittenOnceAndAFileOfAnotherSizeIsRewritten)
@@ -597,7 +815,8 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
 {
     const auto irA = writeIr ("cab A.wav");
 
-    struct Case { const char* what; std::function<void()> obstruct; const char* message; int filesWritten; bool factorySettingApplied; };
+    struct Case { const char* what; std::function<void()> obstruct; const char* message; int filesWritten; bool factorySettingApplied;
+                  rlim_t fileSizeLimit = 0; };
     const Case cases[] = {
         { "cache folder is a file", [] { writeText (factoryIrCacheFolder(), "in the way"); },
           "Could not create factory IR cache", 0, false },
@@ -608,6 +827,8 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
                juce::MemoryBlock junk (6928, true);
                factoryIrCacheFolder().getChildFile ("AQUA.wav").replaceWithData (junk.getData(), junk.getSize()); },
           "Unsupported audio file", numFactoryResources, true },
+        // Room for the 6,928-byte files, not for BLACK's 24,620 bytes.
+        { "the disk fills at BLACK", [] {}, "Could not restore factory IR bank", 4, false, 10000 },
     };
 
     for (const auto& c : cases)
@@ -615,15 +836,12 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
         const FreshHome rowHome;
         ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
         harness::setPlain (processor, ParamIds::refine, 0.0f);
-        {
-            const juce::ScopedLock sl (processor.profileLock);
-            processor.postProfile.assign (192, 1.0f);
-        }
+        restoreProfile (1.0f);
         c.obstruct();
         const auto before = state();
 
         juce::String error;
-        EXPECT_FALSE (processor.loadFactoryPreset (0, 0, &error)) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.loadFactoryPreset (0, 0, &error); })) << c.what;
         EXPECT_EQ (error, c.message) << c.what;
         EXPECT_EQ (filesIn (factoryIrCacheFolder()).size(), c.filesWritten) << c.what;
         EXPECT_EQ (processor.getSlotInfo (0).fullPath, irA.getFullPathName()) << c.what;
@@ -631,8 +849,7 @@ TEST_F (PresetTest, FactoryFailuresKeepWhatTheEarlierStepsDid)
         if (c.factorySettingApplied)
         {
             EXPECT_NEAR (rawValue (processor, ParamIds::refine), 1.66f, 1.0e-4f) << c.what;
-            const juce::ScopedLock sl (processor.profileLock);
-            EXPECT_TRUE (processor.postProfile.empty()) << c.what;
+            EXPECT_TRUE (saved ("postProfile").isEmpty()) << c.what;
         }
         else
         {
@@ -681,7 +898,7 @@ TEST_F (PresetTest, PlainValuesSnapToTheParameterAndReachTheHost)
 TEST_F (PresetTest, APresetSoundsTheSameInAFreshHomeWithoutItsIrFiles)
 {
     const std::pair<const char*, float> settings[] = {
-        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.4f }, { ParamIds::harsh, -0.3f }, { ParamIds::blend, 0.6f },
+        { ParamIds::refine, 1.2f }, { ParamIds::body, 0.4f }, { ParamIds::soul, -0.3f }, { ParamIds::blend, 0.6f },
         { ParamIds::tiltA, 2.0f }, { ParamIds::levelB, -3.0f }, { ParamIds::guitarEqOn, 1.0f },
         { ParamIds::harshOn, 1.0f }, { ParamIds::width, 70.0f },
     };

@@ -1,12 +1,13 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
 #include "support/AudioChecks.h"
+#include "support/AudioFiles.h"
+#include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace hollvane;
-using Smoother = HollvaneAudioProcessor::Smoother;
 
 namespace
 {
@@ -16,19 +17,41 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
 
-    /** Steps a ramp takes: start one from the current value and count. */
-    int rampLength (Smoother s)
+    constexpr float mixTrim = 0.31622776f; // the mix's -10 dB of headroom
+
+    /** A unit impulse: with its own level kept, a slot that holds it plays
+        the input unchanged, so what is heard is the controls alone. */
+    juce::AudioBuffer<float> unitImpulse()
     {
-        s.setTargetValue (s.getCurrentValue() + 1.0f);
-        int steps = 0;
+        juce::AudioBuffer<float> ir (1, 64);
+        ir.clear();
+        ir.setSample (0, 0, 1.0f);
+        return ir;
+    }
 
-        while (s.isSmoothing() && steps < 1000000)
-        {
-            s.getNextValue();
-            ++steps;
-        }
+    /** One block of a constant level through the processor. */
+    juce::AudioBuffer<float> playConstant (HollvaneAudioProcessor& p, int channels, int length, float level = 0.5f)
+    {
+        juce::AudioBuffer<float> block (channels, length);
 
-        return steps;
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), level, length);
+
+        harness::process (p, block);
+        return block;
+    }
+
+    /** The samples a fade or glide takes: up to and including the first from
+        which the output stays within tolerance of its last value. */
+    int stepsToSettle (const juce::AudioBuffer<float>& out, float tolerance)
+    {
+        const float last = out.getSample (0, out.getNumSamples() - 1);
+        int settled = out.getNumSamples() - 1;
+
+        while (settled > 0 && std::abs (out.getSample (0, settled - 1) - last) <= tolerance)
+            --settled;
+
+        return settled + 1;
     }
 
     juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -81,100 +104,138 @@ TEST_F (ProcessorShellTest, BusesAreNamedAndStereoByDefault)
     EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 
-TEST_F (ProcessorShellTest, RampLengthsFollowTheSampleRate)
+TEST_F (ProcessorShellTest, FadesAndGlidesTakeTheirTimesAtEveryRate)
 {
-    struct Case { double rate; int refine; int controls; int output; };
-    const Case cases[] = { { 44100.0, 882, 1323, 264 }, { 48000.0, 960, 1440, 288 }, { 4000.0, 80, 120, 24 } };
+    // Output fade 6 ms, the other controls 30 ms, counted in samples of the rate.
+    struct Case { double rate; int fade; int glide; };
+    const Case cases[] = { { 44100.0, 264, 1323 }, { 48000.0, 288, 1440 }, { 4000.0, 24, 120 } };
 
     for (const auto& c : cases)
     {
-        processor.prepareToPlay (c.rate, 512);
         SCOPED_TRACE (c.rate);
+        TempFolder data;
+        HollvaneAudioProcessor p { data.get() };
+        p.prepareToPlay (c.rate, 4096);
 
-        EXPECT_EQ (rampLength (processor.refineSmoother), c.refine);
+        // With no IR the input passes at the fade's gain.
+        p.setOutputRampTarget (0.0f);
+        const auto faded = playConstant (p, 2, 4096);
+        EXPECT_EQ (stepsToSettle (faded, 0.0f), c.fade);
+        EXPECT_EQ (faded.getSample (1, 4095), 0.0f);
 
-        for (const auto* s : { &processor.bodySmoother, &processor.soulSmoother, &processor.blendSmoother,
-                               &processor.levelASmoother, &processor.levelBSmoother, &processor.tiltASmoother,
-                               &processor.tiltBSmoother, &processor.postTiltSmoother })
-            EXPECT_EQ (rampLength (*s), c.controls);
+        p.setOutputRampTarget (1.0f);
+        harness::loadImpulse (p, 0, unitImpulse(), c.rate, true);
+        playConstant (p, 2, 4096);
 
-        EXPECT_EQ (rampLength (processor.outputRamp), c.output);
+        setPlain (p, ParamIds::levelA, -24.0f);
+        const auto glided = playConstant (p, 2, 4096);
+        EXPECT_NEAR (glided.getSample (0, 4095), 0.5f * 0.0630957f * mixTrim, 1.0e-5f);
+        EXPECT_NEAR (stepsToSettle (glided, 2.0e-6f), c.glide, 1);
     }
 }
 
 TEST_F (ProcessorShellTest, FilterChainRunsAtEightKilohertzAtLeast)
 {
-    processor.prepareToPlay (4000.0, 256);
-    EXPECT_EQ (processor.currentSampleRate, 4000.0);
-    EXPECT_EQ (processor.chainState.sampleRate, 8000.0);
-    EXPECT_EQ (processor.chainState.numChannels, 2);
+    // At 4 kHz the chain still works as if at 8 kHz: every band sits at half
+    // its frequency, so the harsh cut set to 2400 Hz takes 1200 Hz down.
+    const auto levelAt1200 = [] (bool harsh)
+    {
+        TempFolder data;
+        HollvaneAudioProcessor p { data.get() };
+        setPlain (p, ParamIds::harshOn, harsh ? 1.0f : 0.0f);
+        setPlain (p, ParamIds::harshFrequency, 2400.0f);
+        setPlain (p, ParamIds::harshReduction, 12.0f);
+        setPlain (p, ParamIds::harshHfComp, 0.0f);
+        p.prepareToPlay (4000.0, 256);
+        harness::loadImpulse (p, 0, unitImpulse(), 4000.0, true);
 
-    processor.prepareToPlay (96000.0, 256);
-    EXPECT_EQ (processor.chainState.sampleRate, 96000.0);
+        double power = 0.0;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::AudioBuffer<float> block (2, 256);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1200.0 * (b * 256 + i) / 4000.0));
+
+            harness::process (p, block);
+
+            for (int i = 0; b >= 20 && i < 256; ++i)
+            {
+                EXPECT_TRUE (std::isfinite (block.getSample (0, i)));
+                power += (double) block.getSample (0, i) * block.getSample (0, i);
+            }
+        }
+
+        return 10.0 * std::log10 (power);
+    };
+
+    EXPECT_LT (levelAt1200 (true) - levelAt1200 (false), -9.0);
 }
 
 TEST_F (ProcessorShellTest, ProcessingChannelsFollowTheOutputBus)
 {
-    processor.prepareToPlay (48000.0, 128);
-    EXPECT_EQ (processor.currentNumChannels, 2);
-    EXPECT_EQ (processor.workBuffersA[IrVariant::SoulPlus].getNumChannels(), 2);
-    EXPECT_EQ (processor.workBuffersB[IrVariant::Aligned].getNumSamples(), 128);
+    for (const bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        const auto set = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (processor.setBusesLayout (layoutOf (set, set)));
+        processor.prepareToPlay (48000.0, 128);
+        harness::loadImpulse (processor, 0, unitImpulse(), 48000.0, true);
 
-    ASSERT_TRUE (processor.setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
-    processor.prepareToPlay (48000.0, 64);
-    EXPECT_EQ (processor.currentNumChannels, 1);
-    EXPECT_EQ (processor.chainState.numChannels, 1);
-    EXPECT_EQ (processor.workBuffersA[IrVariant::Neutral].getNumChannels(), 1);
+        const int channels = mono ? 1 : 2;
+        const auto out = playConstant (processor, channels, 128);
+
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR (out.getSample (c, 100), 0.5f * mixTrim, 1.0e-5f) << c;
+    }
 }
 
 TEST_F (ProcessorShellTest, PreparationRestoresFullOutputGain)
 {
-    processor.outputRampTarget = 0.0f;
-    processor.outputRamp.setCurrentAndTargetValue (0.0f);
+    processor.prepareToPlay (44100.0, 512);
+    processor.setOutputRampTarget (0.0f);
+    EXPECT_EQ (playConstant (processor, 2, 512).getSample (0, 511), 0.0f);
 
     processor.prepareToPlay (44100.0, 512);
 
-    EXPECT_EQ (processor.outputRampTarget.load(), 1.0f);
-    EXPECT_EQ (processor.outputRamp.getCurrentValue(), 1.0f);
-    EXPECT_FALSE (processor.outputRamp.isSmoothing());
+    EXPECT_EQ (processor.getOutputRampTarget(), 1.0f);
+    const auto out = playConstant (processor, 2, 512);
+    EXPECT_EQ (out.getSample (0, 0), 0.5f) << "full gain from the first sample, no fade in";
 }
 
-TEST_F (ProcessorShellTest, SmoothersStartAtTheValuesTheParametersGive)
+TEST_F (ProcessorShellTest, ControlsStartAtTheValuesTheParametersGive)
 {
-    struct Case { float blend; float expectedBlend; };
-    const Case blends[] = { { 0.004f, 0.0f }, { 0.0051f, 0.0051f }, { 0.5f, 0.5f }, { 0.996f, 1.0f } };
+    // Both slots hold a unit impulse; B is 24 dB down, so the blend is heard
+    // as a level. Whatever the controls say when the host prepares is heard
+    // from the first sample on, without a glide.
+    const float gainB = 0.0630957f;
+    struct Case { const char* name; float blend; bool bypass; float tiltA; float expected; };
+    const Case cases[] = {
+        { "blend 0.004 snaps to A",  0.004f, false, 0.0f, 1.0f },
+        { "blend 0.5",               0.5f,   false, 0.0f, 0.5f + 0.5f * gainB },
+        { "blend 0.996 snaps to B",  0.996f, false, 0.0f, gainB },
+        { "fxBypass drops the tilt", 0.004f, true, -3.0f, 1.0f },
+    };
 
-    for (const auto& c : blends)
+    for (const auto& c : cases)
     {
-        setPlain (processor, ParamIds::blend, c.blend);
-        processor.prepareToPlay (44100.0, 512);
-        EXPECT_NEAR (processor.blendSmoother.getCurrentValue(), c.expectedBlend, 1.0e-6f) << c.blend;
-        EXPECT_FALSE (processor.blendSmoother.isSmoothing());
-    }
+        SCOPED_TRACE (c.name);
+        TempFolder data;
+        HollvaneAudioProcessor p { data.get() };
+        setPlain (p, ParamIds::levelB, -24.0f);
+        setPlain (p, ParamIds::blend, c.blend);
+        setPlain (p, ParamIds::fxBypass, c.bypass ? 1.0f : 0.0f);
+        setPlain (p, ParamIds::tiltA, c.tiltA);
+        harness::loadImpulse (p, 0, unitImpulse(), 48000.0, true);
+        harness::loadImpulse (p, 1, unitImpulse(), 48000.0, true);
+        p.prepareToPlay (48000.0, 256);
 
-    setPlain (processor, ParamIds::refine, 1.5f);
-    setPlain (processor, ParamIds::body, -0.25f);
-    setPlain (processor, ParamIds::harsh, 0.75f);
-    setPlain (processor, ParamIds::levelA, -24.0f);
-    setPlain (processor, ParamIds::levelB, 6.0f);
-    setPlain (processor, ParamIds::tiltA, -3.0f);
-    setPlain (processor, ParamIds::tiltB, 6.0f);
-    setPlain (processor, ParamIds::postTilt, 2.0f);
+        const auto out = playConstant (p, 2, 256);
 
-    for (const bool bypass : { false, true })
-    {
-        setPlain (processor, ParamIds::fxBypass, bypass ? 1.0f : 0.0f);
-        processor.prepareToPlay (48000.0, 256);
-        SCOPED_TRACE (bypass ? "fxBypass on" : "fxBypass off");
-
-        EXPECT_NEAR (processor.refineSmoother.getCurrentValue(), bypass ? 0.0f : 0.75f, 1.0e-6f);
-        EXPECT_NEAR (processor.bodySmoother.getCurrentValue(), -0.25f, 1.0e-6f);
-        EXPECT_NEAR (processor.soulSmoother.getCurrentValue(), 0.75f, 1.0e-6f);
-        EXPECT_NEAR (processor.levelASmoother.getCurrentValue(), 0.0630957f, 1.0e-6f);
-        EXPECT_NEAR (processor.levelBSmoother.getCurrentValue(), 1.9952623f, 1.0e-5f);
-        EXPECT_NEAR (processor.tiltASmoother.getCurrentValue(), bypass ? 0.0f : -3.0f, 1.0e-6f);
-        EXPECT_NEAR (processor.tiltBSmoother.getCurrentValue(), bypass ? 0.0f : 6.0f, 1.0e-6f);
-        EXPECT_NEAR (processor.postTiltSmoother.getCurrentValue(), bypass ? 0.0f : 2.0f, 1.0e-6f);
+        for (const int i : { 0, 100, 255 })
+            EXPECT_NEAR (out.getSample (0, i), 0.5f * c.expected * mixTrim, 1.0e-5f) << "sample " << i;
     }
 }
 
@@ -187,29 +248,55 @@ TEST (SnapBlend, SnapsBothEndsAndClamps)
         EXPECT_EQ (snapBlend (in), out) << in;
 }
 
-TEST_F (ProcessorShellTest, PreparationClearsTheTiltStates)
+TEST_F (ProcessorShellTest, AfterPreparationSilenceIsSilent)
 {
-    processor.tiltStateA = { 0.5f, -0.5f };
-    processor.tiltStateB = { 0.25f, 0.125f };
-    processor.postTiltState = { 1.0f, 1.0f };
+    // Tilts, engines and the filter chain all forget what played before.
+    for (const auto& [id, value] : { std::pair { ParamIds::tiltA, 4.0f }, { ParamIds::guitarEqOn, 1.0f },
+                                     { ParamIds::harshOn, 1.0f }, { ParamIds::monoMaker, 150.0f } })
+        setPlain (processor, id, value);
 
-    processor.prepareToPlay (44100.0, 512);
+    processor.prepareToPlay (48000.0, 256);
+    harness::loadImpulse (processor, 0, harness::decayingIr (4000, 2, 3), 48000.0);
 
-    for (const auto* states : { &processor.tiltStateA, &processor.tiltStateB, &processor.postTiltState })
-        EXPECT_EQ (*states, (std::array<float, 2> { 0.0f, 0.0f }));
+    for (int b = 0; b < 20; ++b)
+        playConstant (processor, 2, 256, 0.8f);
+
+    processor.prepareToPlay (48000.0, 256);
+    const auto out = playConstant (processor, 2, 256, 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, 256), 0.0f);
 }
 
-TEST_F (ProcessorShellTest, AsyncUpdateClearsTheRequestAndLeavesAnUnreadySlotAlone)
+TEST_F (ProcessorShellTest, SlotNumbersOtherThanZeroAndOneAreRefused)
 {
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_FALSE (processor.slotB.ready.load());
+    TempFolder folder;
+    const auto file = folder.get().getChildFile ("cab.wav");
+    audio_files::write (file, unitImpulse(), 48000.0, 32);
+    ASSERT_TRUE (processor.loadIrFile (1, file, nullptr, false));
 
-    processor.realignRequested = true;
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_FALSE (processor.slotB.ready.load());
-    EXPECT_FALSE (processor.slotB.alignedToA.load());
+    for (const int slot : { -1, 2, 7 })
+    {
+        SCOPED_TRACE (slot);
+        juce::String error;
+        EXPECT_FALSE (processor.loadIrFile (slot, file, &error, false));
+        EXPECT_EQ (error, "No such IR slot");
+        EXPECT_FALSE (processor.getSlotInfo (slot).loaded);
+        EXPECT_EQ (processor.getIrBrowseFolder (slot), juce::File());
+
+        processor.clearSlot (slot);
+        processor.setLastIrFolder (slot, folder.get());
+
+        error.clear();
+        setPlain (processor, ParamIds::refine, 0.3f);
+        EXPECT_FALSE (processor.loadFactoryPreset (0, slot, &error));
+        EXPECT_EQ (error, "No such IR slot");
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (ParamIds::refine)->load(), 0.3f, 1.0e-4f)
+            << "a refused choice applies no setting";
+    }
+
+    // Slot B, which no refused number may reach, still plays its IR.
+    EXPECT_TRUE (processor.getSlotInfo (1).loaded);
+    EXPECT_EQ (processor.getSlotInfo (1).fullPath, file.getFullPathName());
+    EXPECT_FALSE (processor.getSlotInfo (0).loaded);
 }
 
 TEST (ProcessorFolders, LastIrFoldersStartAtTheFactoryPackOnlyWhenItExists)
@@ -217,28 +304,37 @@ TEST (ProcessorFolders, LastIrFoldersStartAtTheFactoryPackOnlyWhenItExists)
     const TempFolder common;
     const auto pack = common.get().getChildFile ("Ondrel/Hollvane/IRs/mirel tint 2025");
 
+    // The state a fresh instance saves tells which folders it starts with.
+    const auto savedFolders = [] (HollvaneAudioProcessor& p)
     {
-        const HollvaneAudioProcessor p (common.get());
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        return std::pair { xml->getStringAttribute ("lastIrDirA"), xml->getStringAttribute ("lastIrDirB") };
+    };
+
+    {
+        HollvaneAudioProcessor p (common.get());
         EXPECT_EQ (p.getFactoryPackFolder(), pack);
-        EXPECT_TRUE (p.lastIrFolders[0].isEmpty());
-        EXPECT_TRUE (p.lastIrFolders[1].isEmpty());
+        EXPECT_EQ (savedFolders (p), std::pair (juce::String(), juce::String()));
+        EXPECT_EQ (p.getIrBrowseFolder (0), juce::File());
     }
 
     ASSERT_TRUE (pack.getParentDirectory().createDirectory());
     ASSERT_TRUE (pack.create()); // a file where the folder should be
 
     {
-        const HollvaneAudioProcessor p (common.get());
-        EXPECT_TRUE (p.lastIrFolders[0].isEmpty());
+        HollvaneAudioProcessor p (common.get());
+        EXPECT_EQ (savedFolders (p).first, juce::String());
     }
 
     ASSERT_TRUE (pack.deleteFile());
     ASSERT_TRUE (pack.createDirectory());
 
     {
-        const HollvaneAudioProcessor p (common.get());
-        EXPECT_EQ (p.lastIrFolders[0], pack.getFullPathName());
-        EXPECT_EQ (p.lastIrFolders[1], pack.getFullPathName());
+        HollvaneAudioProcessor p (common.get());
+        EXPECT_EQ (savedFolders (p), std::pair (pack.getFullPathName(), pack.getFullPathName()));
+        EXPECT_EQ (p.getIrBrowseFolder (1), pack);
     }
 }
 
@@ -250,20 +346,43 @@ TEST (ProcessorFolders, DefaultInstanceLooksBelowTheMachineWideDataFolder)
                    .getChildFile ("Ondrel").getChildFile ("Hollvane").getChildFile ("IRs").getChildFile ("mirel tint 2025"));
 }
 
-TEST_F (ProcessorShellTest, BlocksLargerThanPreparedComeOutFinite)
+TEST_F (ProcessorShellTest, BlocksOfAnySizeSoundAsOneStream)
 {
+    // Blocks shorter than prepared, just longer and far longer, one after the
+    // other: the output is the input convolved with the IR as one stream.
     processor.prepareToPlay (48000.0, 64);
+    const auto ir = harness::decayingIr (3000, 1, 6);
+    harness::loadImpulse (processor, 0, ir, 48000.0, true);
+
+    const int sizes[] = { 1, 63, 64, 65, 1024, 4097, 7, 64 };
+    int total = 0;
+
+    for (const int size : sizes)
+        total += size;
+
+    juce::AudioBuffer<float> input (2, total), output (2, total);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            input.setSample (ch, i, std::sin (0.01f * (float) i + (float) ch));
+
     juce::MidiBuffer midi;
 
-    for (const int size : { 1, 63, 64, 65, 1024, 4097 })
+    for (int start = 0, b = 0; start < total; start += sizes[b++])
     {
-        juce::AudioBuffer<float> buffer (2, size);
+        juce::AudioBuffer<float> buffer (2, sizes[b]);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < size; ++i)
-                buffer.setSample (ch, i, std::sin (0.01f * (float) i + (float) ch));
+            buffer.copyFrom (ch, 0, input, ch, start, sizes[b]);
 
         processor.processBlock (buffer, midi);
-        EXPECT_TRUE (allFinite (buffer)) << size;
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, buffer, ch, 0, sizes[b]);
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            ASSERT_NEAR (output.getSample (ch, i), convolvedAt (input, ch, ir, i) * 0.31622776, 2.0e-5)
+                << "channel " << ch << ", sample " << i;
 }

@@ -1,13 +1,18 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
+#include "engine/SlotDesign.h"
 #include "support/AudioChecks.h"
+#include "support/AudioFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <thread>
+#include <tuple>
 
 using namespace hollvane;
 
@@ -16,18 +21,22 @@ namespace
     class SlotEngineTest : public testing::Test
     {
     protected:
-        void SetUp() override { processor.prepareToPlay (48000.0, 256); }
+        void SetUp() override
+        {
+            processor.prepareToPlay (48000.0, 256);
+            slots.prepare ({ 48000.0, 256, 2 });
+        }
 
-        /** An impulse through one of a slot's engines, under the callback lock. */
+        /** An impulse through one of a slot's engines, between blocks. */
         juce::AudioBuffer<float> impulseThrough (ConvolverBank& bank, IrVariant variant, int length)
         {
-            juce::AudioBuffer<float> audio (processor.currentNumChannels, length);
+            juce::AudioBuffer<float> audio (2, length);
             audio.clear();
 
             for (int c = 0; c < audio.getNumChannels(); ++c)
                 audio.setSample (c, 0, 1.0f);
 
-            const juce::ScopedLock sl (processor.getCallbackLock());
+            const juce::ScopedLock sl (rig.betweenBlocks);
             auto& engine = bank.variantConvolvers[(size_t) variantIndex (variant)];
 
             for (int start = 0; start < length; start += 256)
@@ -42,6 +51,9 @@ namespace
 
         TempFolder commonData;
         HollvaneAudioProcessor processor { commonData.get() };
+
+        harness::SlotBankRig rig;
+        SlotBank& slots = rig.slots;
     };
 
     juce::AudioBuffer<float> unitImpulse (int length)
@@ -68,59 +80,69 @@ TEST_F (SlotEngineTest, BIsAlignedToAOnlyWhileAIsAudible)
 
     for (const auto& c : cases)
     {
-        processor.clearSlot (0);
-        processor.clearSlot (1);
-        harness::setPlain (processor, ParamIds::blend, c.blend);
+        slots.clear (Slot::A);
+        slots.clear (Slot::B);
+        rig.blend = c.blend;
 
         if (c.loadA)
-            harness::loadImpulse (processor, 0, cab, 48000.0);
+            rig.load (Slot::A, cab, 48000.0);
 
-        harness::loadImpulse (processor, 1, cab, 48000.0);
+        rig.load (Slot::B, cab, 48000.0);
 
-        EXPECT_TRUE (processor.slotB.ready.load()) << c.name;
-        EXPECT_EQ (processor.slotB.alignedToA.load(), c.aligned) << c.name;
-        EXPECT_FALSE (processor.slotA.alignedToA.load()) << c.name;
+        EXPECT_TRUE (slots.playing (Slot::B).ready.load()) << c.name;
+        EXPECT_EQ (slots.playing (Slot::B).alignedToA.load(), c.aligned) << c.name;
+        EXPECT_FALSE (slots.playing (Slot::A).alignedToA.load()) << c.name;
     }
 }
 
 TEST_F (SlotEngineTest, RebuildOfAnEmptySlotChangesNothing)
 {
-    processor.rebuildSlot (0);
-    processor.rebuildSlot (1);
-    EXPECT_FALSE (processor.slotA.ready.load());
-    EXPECT_FALSE (processor.slotB.ready.load());
-    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
+    slots.rebuild (Slot::A);
+    slots.rebuild (Slot::B);
+    EXPECT_FALSE (slots.playing (Slot::A).ready.load());
+    EXPECT_FALSE (slots.playing (Slot::B).ready.load());
+    EXPECT_EQ (slots.playing (Slot::A).gainTarget.load(), 1.0f);
 }
 
 TEST_F (SlotEngineTest, FirstRebuildStartsAtTheGainAndAPlayingSlotGlidesToIt)
 {
     // A unit impulse has a flat weighted power of 0 dB: +13 dB wanted, 12 allowed.
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0);
-    EXPECT_NEAR (processor.slotA.gainTarget.load(), 3.981f, 0.01f);
-    EXPECT_EQ (processor.slotA.gainSmoothed.load(), processor.slotA.gainTarget.load());
+    auto& a = slots.playing (Slot::A);
+    rig.load (Slot::A, unitImpulse (64), 44100.0);
+    EXPECT_NEAR (a.gainTarget.load(), 3.981f, 0.01f);
+    EXPECT_EQ (a.gainSmoothed.load(), a.gainTarget.load());
 
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
-    EXPECT_EQ (processor.slotA.gainTarget.load(), 1.0f);
-    EXPECT_NEAR (processor.slotA.gainSmoothed.load(), 3.981f, 0.01f);
+    rig.load (Slot::A, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (a.gainTarget.load(), 1.0f);
+    EXPECT_NEAR (a.gainSmoothed.load(), 3.981f, 0.01f);
 
-    processor.clearSlot (0);
-    harness::loadImpulse (processor, 0, unitImpulse (64), 44100.0, true);
-    EXPECT_EQ (processor.slotA.gainSmoothed.load(), 1.0f);
+    slots.clear (Slot::A);
+    rig.load (Slot::A, unitImpulse (64), 44100.0, true);
+    EXPECT_EQ (a.gainSmoothed.load(), 1.0f);
 }
 
-TEST_F (SlotEngineTest, ANewSlotPlaysItsIrFromItsFirstBlock)
+TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
 {
     // No block has run since the load: a slot that joined through the
-    // engines' crossfade would still give the dry impulse here.
-    const auto ir = harness::decayingIr (1500, 1, 9);
-    harness::loadImpulse (processor, 0, ir, 48000.0);
-    ASSERT_TRUE (processor.slotA.ready.load());
+    // engines' crossfade would still give the dry impulse here. The IR is
+    // longer than the engines' head, so their tails must be in place as well.
+    const auto ir = harness::decayingIr (9000, 1, 9);
+    rig.load (Slot::A, ir, 48000.0);
+    ASSERT_TRUE (slots.playing (Slot::A).ready.load());
 
-    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 2048);
+    const auto designed = designSlot (ir, 48000.0, false);
 
-    for (int c = 0; c < out.getNumChannels(); ++c)
-        for (int i = 0; i < 2048; ++i)
-            ASSERT_NEAR (out.getSample (c, i), i < 1500 ? ir.getSample (0, i) : 0.0f, 1.0e-5f) << "sample " << i;
+    for (int v = 0; v < numIrVariants; ++v)
+    {
+        const auto& expected = designed.variants[(size_t) v];
+        const auto out = impulseThrough (slots.playing (Slot::A), static_cast<IrVariant> (v), 10240);
+        const float tolerance = 1.0e-5f * std::max (1.0f, expected.getMagnitude (0, expected.getNumSamples()));
+
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            for (int i = 0; i < 10240; ++i)
+                ASSERT_NEAR (out.getSample (c, i), i < 9000 ? expected.getSample (0, i) : 0.0f, tolerance)
+                    << "variant " << v << ", sample " << i;
+    }
 }
 
 TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
@@ -128,7 +150,7 @@ TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
     // The slot hands the engines the IR at its file's rate; they resample it
     // (with a gain of file rate over processing rate, so the level holds).
     const auto ir = harness::decayingIr (2000, 1, 11);
-    harness::loadImpulse (processor, 0, ir, 44100.0);
+    rig.load (Slot::A, ir, 44100.0);
 
     juce::AudioBuffer<float> source (ir), expected (1, (int) std::lround (2000 * 48000.0 / 44100.0));
     juce::MemoryAudioSource memory (source, false);
@@ -138,49 +160,63 @@ TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
     resampler.getNextAudioBlock ({ &expected, 0, expected.getNumSamples() });
     expected.applyGain (44100.0f / 48000.0f);
 
-    const auto out = impulseThrough (processor.slotA, IrVariant::Aligned, 4096);
+    const auto out = impulseThrough (slots.playing (Slot::A), IrVariant::Aligned, 4096);
 
     for (int i = 0; i < 4096; ++i)
         ASSERT_NEAR (out.getSample (0, i), i < expected.getNumSamples() ? expected.getSample (0, i) : 0.0f, 1.0e-5f)
             << "sample " << i;
 }
 
-TEST_F (SlotEngineTest, RealignmentRequestRebuildsBAsTheBlendNowWants)
+TEST_F (SlotEngineTest, TheAudioSideAsksOnceForARealignmentThatRebuildsBAsTheBlendNowWants)
 {
     const auto cab = harness::decayingIr (2000, 1, 3);
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
-    harness::loadImpulse (processor, 0, cab, 48000.0);
-    harness::loadImpulse (processor, 1, cab, 48000.0);
-    ASSERT_FALSE (processor.slotB.alignedToA.load());
+    rig.blend = 1.0f;
+    rig.load (Slot::A, cab, 48000.0);
+    rig.load (Slot::B, cab, 48000.0);
+    auto& b = slots.playing (Slot::B);
+    ASSERT_FALSE (b.alignedToA.load());
 
-    processor.realignRequested = true;
-    harness::setPlain (processor, ParamIds::blend, 0.5f);
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load());
+    // The blend moves so that A can be heard: one request, however many blocks ask.
+    rig.blend = 0.5f;
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    EXPECT_FALSE (b.alignedToA.load()) << "the audio side only asks";
 
-    processor.clearSlot (1);
-    processor.realignRequested = true;
-    harness::setPlain (processor, ParamIds::blend, 1.0f);
-    processor.handleAsyncUpdate();
-    EXPECT_FALSE (processor.realignRequested.load());
-    EXPECT_TRUE (processor.slotB.alignedToA.load()) << "an empty B is not rebuilt";
+    slots.realignIfRequested();
+    EXPECT_TRUE (b.alignedToA.load());
+
+    // Now as wanted: nothing more is asked, and a call without a request does nothing.
+    slots.requestRealignmentIfNeeded (true, true, 0.5f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    slots.realignIfRequested();
+
+    // An empty B is never rebuilt, and nothing is asked for it.
+    slots.clear (Slot::B);
+    rig.blend = 1.0f;
+    slots.requestRealignmentIfNeeded (true, false, 1.0f);
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+    slots.realignIfRequested();
+    EXPECT_FALSE (b.ready.load());
+    EXPECT_TRUE (b.alignedToA.load()) << "an empty B is not rebuilt";
 }
 
 TEST_F (SlotEngineTest, PreparationRebuildsOnlyTheSlotsThatHoldAnIr)
 {
-    harness::setRawImpulse (processor, 1, harness::decayingIr (800), 48000.0);
-    processor.prepareToPlay (44100.0, 128);
+    harness::SlotBankRig unprepared;
+    unprepared.load (Slot::B, harness::decayingIr (800), 48000.0);
+    unprepared.slots.prepare ({ 44100.0, 128, 2 });
 
-    EXPECT_FALSE (processor.slotA.ready.load());
-    EXPECT_TRUE (processor.slotB.ready.load());
+    EXPECT_FALSE (unprepared.slots.playing (Slot::A).ready.load());
+    EXPECT_TRUE (unprepared.slots.playing (Slot::B).ready.load());
+    EXPECT_FALSE (unprepared.slots.getSlotInfo (Slot::A).loaded);
 }
 
 TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
 {
     harness::setPlain (processor, ParamIds::refine, 1.0f);
     harness::setPlain (processor, ParamIds::body, 0.5f);
-    harness::setPlain (processor, ParamIds::harsh, -0.3f);
+    harness::setPlain (processor, ParamIds::soul, -0.3f);
     harness::setPlain (processor, ParamIds::blend, 0.5f);
     processor.prepareToPlay (48000.0, 64);
 
@@ -219,7 +255,7 @@ TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
             harness::loadImpulse (processor, slot, harness::decayingIr (length, 1 + round % 2, (juce::uint32) round), 48000.0);
 
         if (round % 13 == 0)
-            processor.handleAsyncUpdate();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // a re-alignment the audio thread asked for
     }
 
     stop = true;
@@ -227,4 +263,128 @@ TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
 
     EXPECT_TRUE (allFiniteSoFar.load());
     EXPECT_GT (blocks.load(), 0);
+}
+
+TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
+{
+    // The new IR is built on the loader thread that every engine of the
+    // instance shares, while the old one plays on; the engine then fades over.
+    const auto first = harness::decayingIr (6000, 1, 21);
+    const auto second = harness::decayingIr (6000, 1, 22);
+    harness::loadImpulse (processor, 0, first, 48000.0, true);
+
+    // The loader builds on its own thread, in wall-clock time: blocks go on,
+    // paced like a real audio thread, until it has had a full second whatever
+    // the machine's load, and then for the quarter second that is checked.
+    constexpr int loadAt = 9984;
+    constexpr int checked = 12000;
+    const auto maxLength = 256 * 2000;
+    juce::AudioBuffer<float> input (2, maxLength), output (2, maxLength);
+    juce::Random random (4);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, random.nextFloat() - 0.5f);
+
+    auto loadedAt = std::chrono::steady_clock::now();
+    int end = maxLength;
+    int settledFrom = -1;
+
+    for (int start = 0; start < end; start += 256)
+    {
+        if (start == loadAt)
+        {
+            harness::loadImpulse (processor, 0, second, 48000.0, true);
+            loadedAt = std::chrono::steady_clock::now();
+        }
+
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, 256);
+
+        harness::process (processor, block);
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, 256);
+
+        if (start > loadAt && settledFrom < 0 && std::chrono::steady_clock::now() - loadedAt > std::chrono::seconds (1))
+        {
+            settledFrom = start + 256 + 4800; // past the crossfade, should it have only just begun
+            end = std::min (maxLength, settledFrom + checked);
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    ASSERT_GT (settledFrom, 0) << "the loader was never given a second";
+
+    // Before the load the first IR plays; in the last quarter second only the second.
+    for (const auto& [ir, from, to] : { std::tuple { &first, 6000, loadAt }, std::tuple { &second, end - checked, end } })
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
+                    << "channel " << c << ", sample " << i;
+}
+
+TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
+{
+    const TempFolder folder;
+    const auto ir = harness::decayingIr (20000, 1, 12);
+    const auto irFile = folder.get().getChildFile ("long.wav");
+    audio_files::write (irFile, ir, 48000.0, 32);
+    ASSERT_TRUE (processor.loadIrFile (0, irFile, nullptr, true));
+
+    juce::String error;
+    const auto target = folder.get().getChildFile ("export.wav");
+    ASSERT_TRUE (processor.exportIr (target, &error)) << error;
+
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_GE (reader->lengthInSamples, 20000);
+
+    juce::AudioBuffer<float> exported (2, 20000);
+    reader->read (&exported, 0, 20000, 0, true, true);
+
+    // The mix's -10 dB and the export's +10 dB leave the IR at its own level.
+    const float tolerance = 2.0e-5f * ir.getMagnitude (0, 20000);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_NEAR (exported.getSample (c, i), ir.getSample (0, i), tolerance) << "channel " << c << ", sample " << i;
+}
+
+TEST (TailPhases, EnginesThatPlayTogetherDoTheirTailWorkInDifferentBlocks)
+{
+    // The engines that play at once: Aligned, Neutral, one Body side and one
+    // Soul side of each slot. Where the head holds eight or more of the
+    // engines' blocks, each gets a block of its own; where it holds fewer,
+    // they share them evenly; where it holds one, there is nothing to spread.
+    constexpr std::array playing { IrVariant::Aligned, IrVariant::Neutral, IrVariant::BodyMinus, IrVariant::SoulPlus };
+
+    for (const int maxBlock : { 32, 64, 100, 128, 256, 512, 1024, 4096 })
+    {
+        const int headBlock = juce::nextPowerOfTwo (maxBlock);
+        const int phases = std::max (1, engineHeadSize / headBlock);
+        std::map<int, int> enginesPerOffset;
+
+        for (const int slot : { 0, 1 })
+            for (const auto variant : playing)
+            {
+                const int offset = tailPhaseOffset (slot, variant, maxBlock);
+                EXPECT_EQ (offset % headBlock, 0) << maxBlock;
+                EXPECT_LT (offset, std::max (engineHeadSize, headBlock)) << maxBlock;
+                ++enginesPerOffset[offset];
+            }
+
+        EXPECT_EQ ((int) enginesPerOffset.size(), std::min (phases, 8)) << "blocks of " << maxBlock;
+
+        for (const auto& [offset, engines] : enginesPerOffset)
+            EXPECT_EQ (engines, 8 / std::min (phases, 8)) << "blocks of " << maxBlock << ", offset " << offset;
+
+        // The other side of Body or Soul takes its partner's block.
+        EXPECT_EQ (tailPhaseOffset (0, IrVariant::BodyPlus, maxBlock), tailPhaseOffset (0, IrVariant::BodyMinus, maxBlock));
+        EXPECT_EQ (tailPhaseOffset (1, IrVariant::SoulMinus, maxBlock), tailPhaseOffset (1, IrVariant::SoulPlus, maxBlock));
+    }
 }

@@ -1,14 +1,17 @@
 set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FilterChainTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefineDesignTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RefineReferenceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParametersTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBankTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorShellTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotEngineTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPathTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioPathReferenceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlobTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SafeFileWriteTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ViewDiagnosticsTests.cpp
@@ -19,4 +22,9 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorPaintTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntryTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraphTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraphTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponentTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorActionsTests.cpp)

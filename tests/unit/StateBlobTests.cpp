@@ -68,6 +68,15 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /** The POST profile as the processor saves it, empty when it keeps none. */
+    juce::String savedProfile (HollvaneAudioProcessor& p)
+    {
+        return xmlOf (blobOf (p))->getStringAttribute ("postProfile");
+    }
+} // namespace
+
 TEST_F (StateBlobTest, AnEmptyInstanceWritesEmptyPathsAndNoProfile)
 {
     const auto xml = xmlOf (blobOf (processor));
@@ -103,14 +112,14 @@ TEST_F (StateBlobTest, RestoringAnEmptyBlobEmptiesTheSlotsAndTheProfile)
     ASSERT_TRUE (processor.loadIrFile (0, irFile ("a.wav"), nullptr, false));
     ASSERT_TRUE (processor.loadIrFile (1, irFile ("b.wav"), nullptr, false));
     restore (processor, blobWith ("postProfile", profileOf (192, -3.0f)));
-    ASSERT_FALSE (processor.postProfile.empty());
+    ASSERT_TRUE (savedProfile (processor).isNotEmpty());
 
     HollvaneAudioProcessor blank (commonData.get());
     restore (processor, blobOf (blank));
 
     EXPECT_FALSE (processor.getSlotInfo (0).loaded);
     EXPECT_FALSE (processor.getSlotInfo (1).loaded);
-    EXPECT_TRUE (processor.postProfile.empty());
+    EXPECT_FALSE (xmlOf (blobOf (processor))->hasAttribute ("postProfile"));
 }
 
 TEST_F (StateBlobTest, ProfileIsWrittenWithFiveDecimalsAndCarriedThrough)
@@ -125,7 +134,6 @@ TEST_F (StateBlobTest, ProfileIsWrittenWithFiveDecimalsAndCarriedThrough)
         values.add (juce::String (i));
 
     restore (processor, blobWith ("postProfile", values.joinIntoString (",")));
-    ASSERT_EQ (processor.postProfile.size(), 192u);
 
     const auto written = xmlOf (blobOf (processor))->getStringAttribute ("postProfile");
     const auto pieces = juce::StringArray::fromTokens (written, ",", "");
@@ -139,14 +147,15 @@ TEST_F (StateBlobTest, ProfileIsWrittenWithFiveDecimalsAndCarriedThrough)
     // The next host save carries the same profile again.
     HollvaneAudioProcessor next (commonData.get());
     restore (next, blobOf (processor));
-    EXPECT_EQ (next.postProfile, processor.postProfile);
+    EXPECT_EQ (savedProfile (next), savedProfile (processor));
 }
 
 TEST_F (StateBlobTest, AProfileOfAnyOtherLengthIsIgnored)
 {
     const auto valid = profileOf (192, 1.0f);
     restore (processor, blobWith ("postProfile", valid));
-    const auto kept = processor.postProfile;
+    const auto kept = savedProfile (processor);
+    ASSERT_EQ (juce::StringArray::fromTokens (kept, ",", "").size(), 192);
 
     const std::pair<const char*, juce::String> cases[] = {
         { "191 values", profileOf (191, 5.0f) },
@@ -158,10 +167,12 @@ TEST_F (StateBlobTest, AProfileOfAnyOtherLengthIsIgnored)
     for (const auto& [name, text] : cases)
     {
         restore (processor, blobWith ("postProfile", text));
-        EXPECT_EQ (processor.postProfile, kept) << name;
+        EXPECT_EQ (savedProfile (processor), kept) << name;
     }
 
-    processor.resetPost();
+    // A state without a profile forgets it.
+    HollvaneAudioProcessor blank (commonData.get());
+    restore (processor, blobOf (blank));
     EXPECT_FALSE (xmlOf (blobOf (processor))->hasAttribute ("postProfile"));
 }
 
@@ -184,10 +195,12 @@ TEST_F (StateBlobTest, SlotsAreRestoredWithTheirFlagsAndFolders)
     EXPECT_EQ (restored.getSlotInfo (0).fullPath, a.getFullPathName());
     EXPECT_EQ (restored.getSlotInfo (1).fullPath, b.getFullPathName());
     EXPECT_TRUE (restored.getSlotInfo (0).loaded);
-    EXPECT_TRUE (restored.slotA.absoluteLevel);
-    EXPECT_FALSE (restored.slotB.absoluteLevel);
-    EXPECT_EQ (restored.lastIrFolders[0], folder.get().getFullPathName()) << "a load sets the folder";
-    EXPECT_EQ (restored.lastIrFolders[1], folder.get().getFullPathName()) << "the load of B came after its stored folder";
+    const auto saved = xmlOf (blobOf (restored));
+    EXPECT_TRUE (saved->getBoolAttribute ("irAAbsolute"));
+    EXPECT_FALSE (saved->getBoolAttribute ("irBAbsolute"));
+    EXPECT_EQ (saved->getStringAttribute ("lastIrDirA"), folder.get().getFullPathName()) << "a load sets the folder";
+    EXPECT_EQ (saved->getStringAttribute ("lastIrDirB"), folder.get().getFullPathName()) << "the load of B came after its stored folder";
+    EXPECT_EQ (restored.getIrBrowseFolder (1), folder.get());
     EXPECT_NEAR (restored.parameters.getRawParameterValue (ParamIds::refine)->load(), 1.25f, 1.0e-4f);
     EXPECT_EQ (restored.parameters.getRawParameterValue (ParamIds::harshOn)->load(), 1.0f);
 }
@@ -226,7 +239,7 @@ TEST_F (StateBlobTest, AnAbsentFlagMeansLoudnessNormalised)
 
     restore (processor, blobFromXml (*xml));
     EXPECT_TRUE (processor.getSlotInfo (0).loaded);
-    EXPECT_FALSE (processor.slotA.absoluteLevel);
+    EXPECT_FALSE (xmlOf (blobOf (processor))->getBoolAttribute ("irAAbsolute"));
 }
 
 TEST_F (StateBlobTest, AnyRootTagIsApplied)

@@ -1,19 +1,19 @@
-// The real-time audio path: everything processBlock does on the audio thread.
-// It takes no lock, allocates nothing for blocks up to the prepared size and
-// reads each parameter with one atomic load per block.
+// The real-time audio path: everything a block goes through on the audio
+// thread. It takes no lock, allocates nothing for blocks up to the prepared
+// size and reads each parameter with one atomic load per block.
+
+#include "engine/AudioPath.h"
 
 #include "engine/MorphAndTilt.h"
-#include "engine/Processor.h"
+#include "engine/SlotBank.h"
 
-using namespace hollvane;
+namespace hollvane
+{
 
 namespace
 {
     constexpr float mixTrim = 0.31622776f; // -10 dB of headroom for the chain after the mix
     constexpr float variantThreshold = 1.0e-8f;
-
-    bool on (const std::atomic<float>& p) noexcept { return p.load (std::memory_order_relaxed) >= 0.5f; }
-    float valueOf (const std::atomic<float>& p) noexcept { return p.load (std::memory_order_relaxed); }
 
     /** A view of part of a buffer, for running a long host block in pieces.
         Refers to the buffer's memory; nothing is allocated. */
@@ -90,136 +90,161 @@ namespace
 } // namespace
 
 //==============================================================================
-struct HollvaneAudioProcessor::BlockControls
-{
-    int numChannels = 0;
-    bool fxBypass = false;
-    bool postMode = false;
-    bool readyA = false;
-    bool readyB = false;
-    bool stereoLr = false;
-    float bodyTarget = 0.0f;
-    float soulTarget = 0.0f;
-    ChainSettings chain;
-};
-
-HollvaneAudioProcessor::BlockControls HollvaneAudioProcessor::readControls (int numChannels) noexcept
+BlockControls controlsFor (const ParameterValues& v) noexcept
 {
     BlockControls c;
-    c.numChannels = numChannels;
-    c.fxBypass = on (raw.fxBypass);
-    c.postMode = on (raw.postMode);
-    c.readyA = slotA.ready.load();
-    c.readyB = slotB.ready.load();
+    c.fxBypass = v.isOn (ParamIds::fxBypass);
+    c.postMode = v.isOn (ParamIds::postMode);
 
     const bool morphOff = c.fxBypass || c.postMode;
-    c.bodyTarget = morphOff ? 0.0f : juce::jlimit (-1.0f, 1.0f, valueOf (raw.body));
-    c.soulTarget = morphOff ? 0.0f : juce::jlimit (-1.0f, 1.0f, valueOf (raw.harsh));
+    c.refine = morphOff ? 0.0f : juce::jlimit (0.0f, 1.0f, v[ParamIds::refine] * 0.5f);
+    c.body = morphOff ? 0.0f : juce::jlimit (-1.0f, 1.0f, v[ParamIds::body]);
+    c.soul = morphOff ? 0.0f : juce::jlimit (-1.0f, 1.0f, v[ParamIds::soul]);
+    c.blend = snapBlend (v[ParamIds::blend]);
+    c.levelA = juce::Decibels::decibelsToGain (v[ParamIds::levelA]);
+    c.levelB = juce::Decibels::decibelsToGain (v[ParamIds::levelB]);
 
-    refineSmoother.setTargetValue (morphOff ? 0.0f : juce::jlimit (0.0f, 1.0f, valueOf (raw.refine) * 0.5f));
-    bodySmoother.setTargetValue (c.bodyTarget);
-    soulSmoother.setTargetValue (c.soulTarget);
-
-    const float blend = snapBlend (valueOf (raw.blend));
-    blendSmoother.setTargetValue (blend);
-    requestRealignmentIfNeeded (c.readyA, c.readyB, blend);
-
-    levelASmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (raw.levelA)));
-    levelBSmoother.setTargetValue (juce::Decibels::decibelsToGain (valueOf (raw.levelB)));
-
-    const auto tilt = [&] (const std::atomic<float>& p) { return juce::jlimit (-6.0f, 6.0f, valueOf (p)); };
-    tiltASmoother.setTargetValue (c.fxBypass ? 0.0f : tilt (raw.tiltA));
-    tiltBSmoother.setTargetValue (c.fxBypass ? 0.0f : tilt (raw.tiltB));
-    postTiltSmoother.setTargetValue (c.postMode && ! c.fxBypass ? tilt (raw.postTilt) : 0.0f);
+    const auto tilt = [&] (ParameterIndex p) { return juce::jlimit (-6.0f, 6.0f, v[p]); };
+    c.tiltA = c.fxBypass ? 0.0f : tilt (ParamIds::tiltA);
+    c.tiltB = c.fxBypass ? 0.0f : tilt (ParamIds::tiltB);
+    c.postTilt = c.fxBypass ? 0.0f : tilt (ParamIds::postTilt); // followed only while POST mode plays
+    c.stereoLr = ! c.postMode && v.isOn (ParamIds::stereoLr);
 
     auto& s = c.chain;
-    s.guitarEqOn = on (raw.guitarEqOn) && ! c.fxBypass;
-    s.guitarEqHp = valueOf (raw.guitarEqHp);
-    s.guitarEqLp = valueOf (raw.guitarEqLp);
-    s.guitarEq150 = valueOf (raw.guitarEq150);
-    s.guitarEq250 = valueOf (raw.guitarEq250);
-    s.guitarEqLowMid = valueOf (raw.guitarEqLowMid);
-    s.guitarEq800 = valueOf (raw.guitarEq800);
-    s.guitarEqMid = valueOf (raw.guitarEqMid);
-    s.guitarEqPresence = valueOf (raw.guitarEqPresence);
-    s.guitarEq6k = valueOf (raw.guitarEq6k);
-    s.harshOn = on (raw.harshOn) && ! c.fxBypass;
-    s.harshDelta = on (raw.harshDelta) && s.harshOn;
-    s.harshFrequency = valueOf (raw.harshFrequency);
-    s.harshReduction = valueOf (raw.harshReduction);
-    s.harshOctaves = valueOf (raw.harshOctaves);
-    s.harshHfComp = valueOf (raw.harshHfComp);
-    s.palmMuteOn = on (raw.palmMuteOn) && ! c.fxBypass;
-    s.palmMuteThreshold = valueOf (raw.palmMuteThreshold);
-    s.palmMuteRange = valueOf (raw.palmMuteRange);
-    s.monoMaker = c.fxBypass ? 0.0f : valueOf (raw.monoMaker);
-    s.width = c.fxBypass ? 100.0f : valueOf (raw.width);
-
-    c.stereoLr = ! c.postMode && numChannels >= 2 && on (raw.stereoLr);
+    s.guitarEqOn = v.isOn (ParamIds::guitarEqOn) && ! c.fxBypass;
+    s.guitarEqHp = v[ParamIds::guitarEqHp];
+    s.guitarEqLp = v[ParamIds::guitarEqLp];
+    s.guitarEq150 = v[ParamIds::guitarEq150];
+    s.guitarEq250 = v[ParamIds::guitarEq250];
+    s.guitarEqLowMid = v[ParamIds::guitarEqLowMid];
+    s.guitarEq800 = v[ParamIds::guitarEq800];
+    s.guitarEqMid = v[ParamIds::guitarEqMid];
+    s.guitarEqPresence = v[ParamIds::guitarEqPresence];
+    s.guitarEq6k = v[ParamIds::guitarEq6k];
+    s.harshOn = v.isOn (ParamIds::harshOn) && ! c.fxBypass;
+    s.harshDelta = v.isOn (ParamIds::harshDelta) && s.harshOn;
+    s.harshFrequency = v[ParamIds::harshFrequency];
+    s.harshReduction = v[ParamIds::harshReduction];
+    s.harshOctaves = v[ParamIds::harshOctaves];
+    s.harshHfComp = v[ParamIds::harshHfComp];
+    s.palmMuteOn = v.isOn (ParamIds::palmMuteOn) && ! c.fxBypass;
+    s.palmMuteThreshold = v[ParamIds::palmMuteThreshold];
+    s.palmMuteRange = v[ParamIds::palmMuteRange];
+    s.monoMaker = c.fxBypass ? 0.0f : v[ParamIds::monoMaker];
+    s.width = c.fxBypass ? 100.0f : v[ParamIds::width];
     return c;
 }
 
-void HollvaneAudioProcessor::requestRealignmentIfNeeded (bool readyA, bool readyB, float blend) noexcept
+//==============================================================================
+template <typename Apply>
+void AudioPath::forEachControl (const BlockControls& c, Apply&& apply) noexcept
 {
-    // Only a playing B can be rebuilt, and B can only be aligned to an A that
-    // holds samples; asking in any other case would repeat every block.
-    if (! readyB)
-        return;
-
-    const bool wanted = readyA && slotA.holdsImpulse.load() && blend < 1.0f;
-
-    if (slotB.alignedToA.load() == wanted)
-        return;
-
-    bool expected = false;
-
-    if (realignRequested.compare_exchange_strong (expected, true))
-        triggerAsyncUpdate();
+    apply (refineSmoother, c.refine);
+    apply (bodySmoother, c.body);
+    apply (soulSmoother, c.soul);
+    apply (blendSmoother, c.blend);
+    apply (levelASmoother, c.levelA);
+    apply (levelBSmoother, c.levelB);
+    apply (tiltASmoother, c.tiltA);
+    apply (tiltBSmoother, c.tiltB);
+    apply (postTiltSmoother, c.postTilt);
 }
 
 //==============================================================================
-void HollvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void AudioPath::prepare (double newSampleRate, int maxBlockSize, int newNumChannels, const ParameterValues& values)
+{
+    sampleRate = newSampleRate;
+    numChannels = std::max (1, newNumChannels);
+    preparedBlockSize = std::max (1, maxBlockSize);
+
+    prepareFilterChain (chain, sampleRate, numChannels);
+
+    sizeWorkBuffers (workBuffersA, numChannels, preparedBlockSize);
+    sizeWorkBuffers (workBuffersB, numChannels, preparedBlockSize);
+    detectorBuffer.setSize (numChannels, preparedBlockSize, false, false, true);
+    fftScratch.reserve (fftScratchBytesFor (preparedBlockSize, engineHeadSize));
+
+    refineSmoother.reset (sampleRate, 0.02);
+
+    for (auto* smoother : { &bodySmoother, &soulSmoother, &blendSmoother, &levelASmoother, &levelBSmoother,
+                            &tiltASmoother, &tiltBSmoother, &postTiltSmoother })
+        smoother->reset (sampleRate, 0.03);
+
+    outputRamp.reset (sampleRate, 0.006);
+    reset (values);
+}
+
+void AudioPath::reset (const ParameterValues& values) noexcept
+{
+    resetFilterStates (chain);
+    tiltStateA.fill (0.0f);
+    tiltStateB.fill (0.0f);
+    postTiltState.fill (0.0f);
+
+    forEachControl (controlsFor (values), [] (Smoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); });
+    outputRamp.setCurrentAndTargetValue (1.0f);
+    outputRampTarget.store (1.0f);
+}
+
+
+//==============================================================================
+void AudioPath::process (juce::AudioBuffer<float>& buffer, const ParameterValues& values, SlotBank& slots) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     const FftScratch::ScopedUse fftMemory (fftScratch);
 
-    const int numChannels = std::min (currentNumChannels, buffer.getNumChannels());
+    const int ch = std::min (numChannels, buffer.getNumChannels());
     outputRamp.setTargetValue (juce::jlimit (0.0f, 1.0f, outputRampTarget.load()));
 
-    const auto controls = readControls (numChannels);
+    const auto controls = controlsFor (values);
+    forEachControl (controls, [] (Smoother& smoother, float target) { smoother.setTargetValue (target); });
 
-    if (numChannels == 0 || buffer.getNumSamples() == 0)
+    auto& slotA = slots.playing (Slot::A);
+    auto& slotB = slots.playing (Slot::B);
+    const bool readyA = slotA.ready.load();
+    const bool readyB = slotB.ready.load();
+    slots.requestRealignmentIfNeeded (readyA, readyB, controls.blend);
+
+    if (ch == 0 || buffer.getNumSamples() == 0)
         return;
+
+    const bool slotsPlay = ! controls.postMode && preparedBlockSize > 0;
+
+    if (! (slotsPlay && readyA))
+        slotA.skipEngines();
+
+    if (! (slotsPlay && readyB))
+        slotB.skipEngines();
 
     if (controls.postMode)
     {
-        processPostMode (buffer, controls);
+        processPostMode (buffer, ch, controls);
         return;
     }
 
-    if (! (controls.readyA || controls.readyB) || preparedBlockSize <= 0)
+    if (! (readyA || readyB) || preparedBlockSize <= 0)
     {
-        applyOutputRamp (buffer, numChannels);
+        applyOutputRamp (buffer, ch);
         return;
     }
 
     // The engines are prepared for blocks of preparedBlockSize and must not
     // see longer ones, so a longer host block runs in pieces; the morph, the
     // chain and the ramp run with them and stay sample-aligned.
+    const bool stereoLr = controls.stereoLr && ch >= 2;
     const int total = buffer.getNumSamples();
 
     for (int start = 0; start < total; start += preparedBlockSize)
     {
         auto piece = viewOf (buffer, buffer.getNumChannels(), start, std::min (preparedBlockSize, total - start));
-        processSlots (piece, controls);
+        processSlots (piece, ch, stereoLr, readyA, readyB, controls, slots);
     }
 }
 
-void HollvaneAudioProcessor::processPostMode (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept
+void AudioPath::processPostMode (juce::AudioBuffer<float>& buffer, int ch, const BlockControls& controls) noexcept
 {
     const int n = buffer.getNumSamples();
-    const int ch = controls.numChannels;
-    const float c = tiltCoefficient (currentSampleRate);
+    const float c = tiltCoefficient (sampleRate);
     TiltGainCache tilt;
 
     for (int i = 0; i < n; ++i)
@@ -239,28 +264,36 @@ void HollvaneAudioProcessor::processPostMode (juce::AudioBuffer<float>& buffer, 
         }
     }
 
-    processFilterChain (chainState, buffer, controls.chain, nullptr);
+    processFilterChain (chain, buffer, controls.chain, nullptr);
     applyOutputRamp (buffer, ch);
     clearChannelsFrom (buffer, ch);
 }
 
-void HollvaneAudioProcessor::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work,
-                                                const juce::AudioBuffer<float>& block,
-                                                const BlockControls& controls) noexcept
+void AudioPath::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
+                                   int ch, const BlockControls& controls) noexcept
 {
-    const int ch = controls.numChannels;
     const int n = block.getNumSamples();
+    std::array<bool, numIrVariants> fed {};
 
     const auto run = [&] (IrVariant variant)
     {
+        const auto v = (size_t) variantIndex (variant);
+        auto& engine = slot.variantConvolvers[v];
         auto& out = work[variant];
         out.setSize (ch, n, false, false, true);
 
         for (int k = 0; k < ch; ++k)
             out.copyFrom (k, 0, block, k, 0, n);
 
+        // An engine that sat out the last block still holds what it heard
+        // before the gap, maybe minutes ago; it starts again from silence.
+        // reset() only clears the engine's buffers.
+        if (! slot.engineFed[v])
+            engine.reset();
+
         juce::dsp::AudioBlock<float> audio (out.getArrayOfWritePointers(), (size_t) ch, (size_t) n);
-        slot.variantConvolvers[(size_t) variantIndex (variant)].process (juce::dsp::ProcessContextReplacing<float> (audio));
+        engine.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        fed[v] = true;
     };
 
     run (IrVariant::Aligned);
@@ -270,31 +303,33 @@ void HollvaneAudioProcessor::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuf
     // target within the block, so only the sides they touch are heard.
     const float bc = bodySmoother.getCurrentValue();
     const float sc = soulSmoother.getCurrentValue();
-    const float bt = controls.bodyTarget;
-    const float st = controls.soulTarget;
+    const float bt = controls.body;
+    const float st = controls.soul;
 
     if (bc < -variantThreshold || bt < -variantThreshold) run (IrVariant::BodyMinus);
     if (bc > variantThreshold || bt > variantThreshold)   run (IrVariant::BodyPlus);
     if (sc < -variantThreshold || st < -variantThreshold) run (IrVariant::SoulMinus);
     if (sc > variantThreshold || st > variantThreshold)   run (IrVariant::SoulPlus);
+
+    slot.engineFed = fed;
 }
 
-void HollvaneAudioProcessor::processSlots (juce::AudioBuffer<float>& buffer, const BlockControls& controls) noexcept
+void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool stereoLr, bool readyA, bool readyB,
+                              const BlockControls& controls, SlotBank& slots) noexcept
 {
-    const int ch = controls.numChannels; // mono or stereo: the bus rules allow nothing else
     const int n = buffer.getNumSamples();
-    const bool readyA = controls.readyA;
-    const bool readyB = controls.readyB;
-    jassert (ch <= 2);
+    jassert (ch <= 2); // mono or stereo: the bus rules allow nothing else
+    auto& slotA = slots.playing (Slot::A);
+    auto& slotB = slots.playing (Slot::B);
 
     if (readyA)
-        runSlotConvolvers (slotA, workBuffersA, buffer, controls);
+        runSlotConvolvers (slotA, workBuffersA, buffer, ch, controls);
 
     if (readyB)
-        runSlotConvolvers (slotB, workBuffersB, buffer, controls);
+        runSlotConvolvers (slotB, workBuffersB, buffer, ch, controls);
 
-    const float g = 1.0f - std::exp (-1.0f / std::max (0.02f * (float) currentSampleRate, 1.0f));
-    const float c = tiltCoefficient (currentSampleRate);
+    const float g = 1.0f - std::exp (-1.0f / std::max (0.02f * (float) sampleRate, 1.0f));
+    const float c = tiltCoefficient (sampleRate);
 
     auto detector = viewOf (detectorBuffer, ch, 0, n);
 
@@ -358,7 +393,7 @@ void HollvaneAudioProcessor::processSlots (juce::AudioBuffer<float>& buffer, con
 
             float mixed, listened;
 
-            if (controls.stereoLr)
+            if (stereoLr)
             {
                 // A on the left, B on every other channel; the blend plays no part.
                 mixed = k == 0 ? yA * levelA : yB * levelB;
@@ -382,18 +417,20 @@ void HollvaneAudioProcessor::processSlots (juce::AudioBuffer<float>& buffer, con
         slotB.gainSmoothed.store (kB);
 
     // The palm-mute detector listens to the mix before the slot levels.
-    processFilterChain (chainState, buffer, controls.chain, &detector);
+    processFilterChain (chain, buffer, controls.chain, &detector);
     applyOutputRamp (buffer, ch);
     clearChannelsFrom (buffer, ch);
 }
 
-void HollvaneAudioProcessor::applyOutputRamp (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+void AudioPath::applyOutputRamp (juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float gain = outputRamp.getNextValue();
 
-        for (int k = 0; k < numChannels; ++k)
+        for (int k = 0; k < channels; ++k)
             buffer.getWritePointer (k)[i] *= gain;
     }
 }
+
+} // namespace hollvane

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/ConvolverBank.h"
+#include "engine/IrFiles.h"
+#include "engine/SlotDesign.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace hollvane
+{
+
+/** The two IR slots by name. The plug-in's outer surface numbers them 0 (A)
+    and 1 (B); slotFromNumber is the one place that turns a number into a slot. */
+enum class Slot
+{
+    A,
+    B
+};
+
+/** Slot A for 0, slot B for 1, nothing for any other number. */
+std::optional<Slot> slotFromNumber (int number) noexcept;
+
+/** What a slot keeps for the host state and presets: its file, its level
+    flag and the folder it last browsed. */
+struct StoredSlot
+{
+    juce::String filePath;
+    bool absoluteLevel = false;
+    juce::String lastIrFolder;
+};
+
+/** The two IR slots and everything that changes them: loading, clearing,
+    rebuilding and re-aligning B to A, the slots' display records and their
+    browse folders.
+
+    Locks. slotLock guards the slots' raw IRs, rates, paths, waveforms and
+    level flags and the last IR folders; it is held only for short copies,
+    never while reading a file, designing an IR or calling into an engine.
+    Every load, clear and rebuild, whichever thread runs it (the message
+    thread, the host's preparing thread, a wrapper's own message thread), is
+    serialised by a second lock, so that a slot's engines, gain, Gram matrix
+    and flags always belong to one rebuild. What the audio thread plays of a
+    slot changes only under the caller's between-blocks lock (the host
+    wrapper's callback lock), so a block never sees half of a rebuild. The
+    audio thread takes no lock here; it asks for a re-alignment of B through
+    an atomic flag and the callback given at construction. */
+class SlotBank
+{
+public:
+    /** betweenBlocks is held by whoever calls the audio thread's side around
+        every block; blend is the blend parameter's raw value (B is aligned
+        to A only while A can be heard); askForRealignment is called from the
+        audio thread, at most once per pending request, and must lead to
+        realignIfRequested on the message thread. */
+    SlotBank (const juce::CriticalSection& betweenBlocks, const std::atomic<float>& blend,
+              juce::File factoryPackFolder, std::function<void()> askForRealignment);
+
+    /** Waits for a rebuild that another thread is running. */
+    ~SlotBank();
+
+    //==============================================================================
+    // The message thread and the host's preparing thread.
+
+    /** Prepares every engine for the spec; a slot that holds an IR is rebuilt
+        for it, synchronously, A before B. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Reads an IR file into a slot and rebuilds it (and B after A, so that B
+        is lined up with the new A). On failure the slot keeps what it had and
+        error, when given, says why. absolute keeps the IR's own level. */
+    bool loadIrFile (Slot slot, const juce::File& file, juce::String* error, bool absolute);
+
+    /** Empties a slot: no block plays it once this returns. */
+    void clear (Slot slot);
+
+    /** Rebuilds a slot from its raw IR: aligns B to A while A is audible,
+        designs the variants and hands them to the slot's engines. Nothing
+        happens to an empty slot. */
+    void rebuild (Slot slot);
+
+    /** Rebuilds B when the audio thread asked for it since the last call. */
+    void realignIfRequested();
+
+    /** Runs change with every other load, clear and rebuild held off, so
+        that a restore of both slots is one change (no re-alignment between). */
+    void applyAsOneChange (const std::function<void()>& change);
+
+    IrSlotInfo getSlotInfo (Slot slot) const;
+
+    /** Where a slot's file chooser opens: its last folder, else the factory
+        pack, else nowhere in particular (an empty File). */
+    juce::File getIrBrowseFolder (Slot slot) const;
+
+    /** Remembers the folder a slot's IR came from, if it exists. */
+    void setLastIrFolder (Slot slot, const juce::File& folder);
+
+    /** Both slots as the state keeps them, A then B, taken together. */
+    std::array<StoredSlot, 2> getStoredSlots() const;
+
+    //==============================================================================
+    // The audio thread.
+
+    /** A slot's playing side: engines, flags, loudness gain and Gram matrix.
+        For the audio path only, which runs the engines between the rebuilds
+        this class makes under the between-blocks lock. */
+    ConvolverBank& playing (Slot slot) noexcept { return slot == Slot::A ? slotA : slotB; }
+
+    /** Asks the message thread to rebuild B when B's alignment no longer
+        matches what is audible: aligned to A while A plays and the blend
+        leaves A audible, as loaded otherwise. Lock-free; one request at a time. */
+    void requestRealignmentIfNeeded (bool readyA, bool readyB, float snappedBlend) noexcept;
+
+private:
+    ConvolverBank& bankFor (Slot slot) noexcept { return slot == Slot::A ? slotA : slotB; }
+    const ConvolverBank& bankFor (Slot slot) const noexcept { return slot == Slot::A ? slotA : slotB; }
+    void storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute);
+    void install (ConvolverBank& bank, DesignedSlot&& designed, double impulseRate, bool alignedToA);
+
+    const juce::CriticalSection& betweenBlocks;
+    const std::atomic<float>& blend;
+    const juce::File factoryPackFolder;
+    const std::function<void()> askForRealignment;
+
+    juce::AudioFormatManager formatManager;
+
+    mutable juce::CriticalSection slotLock;
+
+    /** One background thread loads the IRs of every engine of this instance
+        (JUCE's loader polls its queue, so a thread per engine would keep the
+        machine busy while nothing plays). Declared before the slots so that
+        it outlives their engines. */
+    juce::dsp::ConvolutionMessageQueue engineLoader;
+    ConvolverBank slotA { engineLoader, 0 };
+    ConvolverBank slotB { engineLoader, 1 };
+    std::array<juce::String, 2> lastIrFolders;
+    std::atomic<bool> realignRequested { false };
+
+    // Serialises every load, clear and rebuild. Also guards what the engines
+    // were last prepared with and whether a prepare is running (when no block
+    // is processed at all).
+    juce::CriticalSection rebuildLock;
+    juce::dsp::ProcessSpec engineSpec {};
+    bool enginesPrepared = false;
+    bool preparing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotBank)
+};
+
+} // namespace hollvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/PresetPanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class HollvaneAudioProcessor;
+
+namespace hollvane
+{
+
+/** The editor's side of the preset panel: it answers the panel's choices
+    with the processor's preset operations. A chosen preset loads under the
+    output fade: the output is faded to silence, the panel disabled, and the
+    load runs on the message thread once the fade is over.
+
+    The editor owns one for its panel and calls showPresetList and
+    showSaveMode from its PRESETS and SAVE PRESET buttons. Destroying it with
+    a load still waiting drops the load and lets the output fade back in. */
+class PresetPanelController
+{
+public:
+    /** Takes over the panel's four function objects. */
+    PresetPanelController (HollvaneAudioProcessor& processor, PresetPanel& panel);
+    ~PresetPanelController();
+
+    /** PRESETS: both lists read anew, list mode on FACTORY with SLOT A. */
+    void showPresetList();
+
+    /** SAVE PRESET: save mode with an empty name. */
+    void showSaveMode();
+
+    /** True between a row click and the load it asked for. */
+    bool isLoadPending() const noexcept { return loadPending; }
+
+    /** From a row click to the load: the 6 ms fade has long reached silence. */
+    static constexpr int loadDelayMs = 30;
+
+private:
+    using PresetLoad = std::function<bool (HollvaneAudioProcessor&, juce::String* error)>;
+
+    void startDeferredLoad (PresetLoad load, const juce::String& fallbackError);
+    void finishDeferredLoad (const PresetLoad& load, const juce::String& fallbackError);
+    void savePreset (const juce::String& name);
+
+    HollvaneAudioProcessor& processor;
+    juce::Component::SafePointer<PresetPanel> panel;
+    bool loadPending = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetPanelController)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanelController)
+};
+
+} // namespace hollvane
