@@ -340,6 +340,12 @@ TEST_F (ImportIrPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
         panels::setSkin (*editor, light);
         const juce::String skin (light ? "light" : "dark");
 
+        // What the editor itself draws at a spot the box leaves free, with
+        // the panel of the previous round closed.
+        panel().setVisible (false);
+        const juce::Point<int> free (20, 900);
+        const auto editorColour = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f).getPixelAt (free.x, free.y);
+
         pressExportIr();
         folderField().setText ("/home/me/IRs/exports");
         panel().setStatus ("FILE ALREADY EXISTS - CHOOSE ANOTHER NAME");
@@ -351,9 +357,9 @@ TEST_F (ImportIrPanelTest, SnapshotsInBothSkinsShowTheBoxOverTheDimmedEditor)
         EXPECT_TRUE (pixels::near (image.getPixelAt (320, 600), juce::Colour (light ? 0xffeef2f4 : 0xff151c23))) << skin;
         EXPECT_TRUE (pixels::near (image.getPixelAt (650, 455), juce::Colour (light ? 0xffe8edef : 0xff0f151b))) << skin;
 
-        const auto editorColour = juce::Colour (light ? 0xffdfe4e7 : 0xff11171d);
         const auto veil = juce::Colour (light ? 0x66c5cdd3 : 0x88090d12);
-        EXPECT_TRUE (pixels::near (image.getPixelAt (20, 900), editorColour.overlaidWith (veil))) << skin;
+        EXPECT_TRUE (pixels::near (image.getPixelAt (free.x, free.y), editorColour.overlaidWith (veil)))
+            << skin << ": " << image.getPixelAt (free.x, free.y).toDisplayString (true) << " over " << editorColour.toDisplayString (true);
     }
 }
 
