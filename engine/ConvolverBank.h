@@ -69,7 +69,7 @@ struct ConvolverBank
     std::atomic<bool> alignedToA { false };
     std::atomic<bool> ready { false };
 
-    /** Prepares every engine for the spec, which installs the IR each was
+    /** Prepares every engine for the ProcessSpec, which installs the IR each was
         last given, and spreads the engines' tail work over different blocks. */
     void prepareEngines (const juce::dsp::ProcessSpec& spec);
 

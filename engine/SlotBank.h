@@ -67,7 +67,7 @@ public:
     //==============================================================================
     // The message thread and the host's preparing thread.
 
-    /** Prepares every engine for the spec; a slot that holds an IR is rebuilt
+    /** Prepares every engine for the ProcessSpec; a slot that holds an IR is rebuilt
         for it, synchronously, A before B. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
