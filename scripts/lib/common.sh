@@ -15,8 +15,9 @@ HOLLVANE_BUILD_PACKAGES=(
 )
 
 # Xvfb with openbox for the tests' display (scripts/lib/display.sh); x11-utils
-# has the xprop and xdpyinfo that wait for it.
-HOLLVANE_TEST_PACKAGES=(libgtest-dev xvfb xauth openbox x11-utils python3)
+# has the xprop and xdpyinfo that wait for it; the X test extension's library
+# types and clicks as a user's hand does.
+HOLLVANE_TEST_PACKAGES=(libgtest-dev xvfb xauth openbox x11-utils libxtst-dev python3)
 HOLLVANE_BENCH_PACKAGES=(libbenchmark-dev)
 
 # Installs whichever of the given packages are missing. Runs apt-get as root,

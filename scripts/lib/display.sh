@@ -74,9 +74,10 @@ hollvane_with_test_display() (
     xauth -q -f "$work/server.auth" add :0 . "$cookie"
 
     # Two servers starting at the same moment can pick the same free number,
-    # and one of them then loses it (it may still report the number first):
-    # a server counts only once a client can talk to it.
-    local attempt
+    # and one of them then loses it (it may still report the number first,
+    # and even answer a first client): a server counts only once a client
+    # can talk to it and the window manager is running on it.
+    local attempt pid
     for attempt in 1 2 3 4 5; do
         : >"$work/display"
         Xvfb -displayfd 3 -screen 0 "$HOLLVANE_TEST_SCREEN" -nolisten tcp -auth "$work/server.auth" \
@@ -90,20 +91,25 @@ hollvane_with_test_display() (
             xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 
             if kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then
-                break
+                openbox --sm-disable >"$work/openbox.log" 2>&1 &
+                wm_pid=$!
+
+                if _hollvane_wait_for openbox "$wm_pid" _hollvane_window_manager_running; then
+                    break
+                fi
             fi
         fi
 
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
+        for pid in "$wm_pid" "$xvfb_pid"; do
+            [ -n "$pid" ] || continue
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        done
+        wm_pid=""
         xvfb_pid=""
-        [ "$attempt" -lt 5 ] || fail "Xvfb"
+        [ "$attempt" -lt 5 ] || fail "Xvfb with openbox"
         sleep "0.$((RANDOM % 9 + 1))"
     done
-
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    _hollvane_wait_for openbox "$wm_pid" _hollvane_window_manager_running || fail "openbox"
 
     echo "Test display $DISPLAY: $(xdpyinfo | awk '/dimensions:/ { print $2 }'), openbox running"
     "$@"

@@ -6,7 +6,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace desktop
@@ -74,6 +77,34 @@ namespace
         return done();
     }
 } // namespace
+
+void handleXErrorsAsAHostDoes()
+{
+    static std::once_flag installed;
+
+    std::call_once (installed, []
+    {
+        // Windows come and go between one request and the next (a dialog
+        // closes while JUCE asks which window holds the focus, or while a
+        // test walks the window tree), and the X server then answers with
+        // BadWindow. Xlib's default handler ends the whole process for any
+        // error. A DAW installs a handler of its own, as JUCE's standalone
+        // hosts do, and carries on; so does the test host, and it names any
+        // error other than a window that went away.
+        XSetErrorHandler ([] (::Display* d, XErrorEvent* event)
+        {
+            if (event->error_code != BadWindow)
+            {
+                char text[128] = {};
+                XGetErrorText (d, event->error_code, text, sizeof (text));
+                std::fprintf (stderr, "X error ignored, as a host does: %s (request %d, resource 0x%lx)\n",
+                              text, (int) event->request_code, (unsigned long) event->resourceid);
+            }
+
+            return 0;
+        });
+    });
+}
 
 Session::Session()
 {
@@ -197,11 +228,16 @@ juce::Image Session::capture (WindowId window)
 
 void Session::saveScreenshot (WindowId window, const juce::String& name)
 {
+    const auto image = capture (window);
+
+    if (! image.isValid())
+        return; // the window is gone: nothing to show
+
     const auto file = juce::File (HOLLVANE_SNAPSHOT_FOLDER).getChildFile (name + ".png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (capture (window), out);
+    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 unsigned long Session::now()
@@ -276,10 +312,49 @@ void Session::type (WindowId window, const juce::String& text)
     XFlush (d);
 }
 
-void Session::pressKey (WindowId window, const char* keyName)
+void Session::clickOnScreen (juce::Point<int> screen, int button)
 {
     auto* d = xDisplay (display);
-    sendKey (window, XKeysymToKeycode (d, XStringToKeysym (keyName)), 0);
+    XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
+    XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
+    XFlush (d);
+}
+
+void Session::typeOnKeyboard (const juce::String& text)
+{
+    auto* d = xDisplay (display);
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+
+    for (const auto c : text)
+    {
+        const auto symbol = (KeySym) c;
+        const auto code = XKeysymToKeycode (d, symbol);
+
+        if (code == 0)
+            continue;
+
+        const bool shifted = XkbKeycodeToKeysym (d, code, 0, 0) != symbol;
+
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, True, CurrentTime);
+
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+    }
+
+    XFlush (d);
+}
+
+void Session::pressKeyOnKeyboard (const char* keyName)
+{
+    auto* d = xDisplay (display);
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
     XFlush (d);
 }
 

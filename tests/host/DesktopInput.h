@@ -17,6 +17,12 @@ namespace desktop
 {
     using WindowId = unsigned long;
 
+    /** Installs, once per process, the X error handler a host needs: one
+        that reports an error and goes on, where Xlib's own ends the process.
+        Every connection of the process shares it: the host's JUCE, the
+        plug-in's JUCE and the test's own. */
+    void handleXErrorsAsAHostDoes();
+
     class Session
     {
     public:
@@ -58,8 +64,20 @@ namespace desktop
         /** Keys typed into a window. */
         void type (WindowId window, const juce::String& text);
 
-        /** One key by its X name, e.g. "Return" or "Escape", pressed in a window. */
-        void pressKey (WindowId window, const char* keyName);
+        /** A click of a user's own hand at a point of the screen: the pointer
+            moves there and a button goes down and up through the X server's
+            test extension, so that the window manager sees it too and hands
+            the keyboard focus to the window clicked, as it does for a user.
+            Unlike click(), it reaches whatever window is on top there, so
+            only a test with the display to itself may use it. */
+        void clickOnScreen (juce::Point<int> screen, int button = 1);
+
+        /** Keys typed on the keyboard, through the test extension: they go
+            to the window that holds the focus. */
+        void typeOnKeyboard (const juce::String& text);
+
+        /** One key by its X name, pressed on the keyboard. */
+        void pressKeyOnKeyboard (const char* keyName);
 
         /** Drops files on a window at a point of the screen, as a file
             manager does: the XDND protocol, with the paths as a URI list.

@@ -72,14 +72,14 @@ namespace
     class HostedWindow
     {
     public:
-        explicit HostedWindow (juce::AudioPluginInstance& plugin)
+        explicit HostedWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft = { 30, 30 })
             : editor (plugin.createEditorIfNeeded())
         {
             EXPECT_NE (editor, nullptr);
 
             if (editor != nullptr)
             {
-                editor->setTopLeftPosition (30, 30);
+                editor->setTopLeftPosition (topLeft);
                 editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
                 editor->setVisible (true);
                 pumpMessages (300);
@@ -252,7 +252,7 @@ namespace
     class DesktopEditor
     {
     public:
-        explicit DesktopEditor (juce::AudioPluginInstance& p) : plugin (p), window (p)
+        explicit DesktopEditor (juce::AudioPluginInstance& p) : plugin (p), window (p, clearOfDialogs())
         {
             view = desk.isReady() ? desk.dropTargetBelow (desktop::Session::windowOf (window.get())) : 0;
         }
@@ -304,6 +304,16 @@ namespace
         desktop::Session desk;
 
     private:
+        /** Where the host's window goes: at the right-hand edge of the
+            screen. The plug-in's dialogs open near the middle of the screen
+            or at its top left, clear of it, so that what the test reads off
+            the screen is the dialog's own. */
+        static juce::Point<int> clearOfDialogs()
+        {
+            const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            return screen != nullptr ? juce::Point<int> (screen->totalArea.getRight() - 1030, 30) : juce::Point<int> (30, 30);
+        }
+
         juce::AudioPluginInstance& plugin;
         HostedWindow window;
         desktop::WindowId view = 0;
@@ -406,12 +416,17 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     ASSERT_NE (chooser, 0u) << "no chooser window";
     editor->desk.saveScreenshot (chooser, "hosted-chooser");
 
-    // JUCE's dialog: Cancel and Open at its foot, the file-name field above them.
-    const auto dialogSize = editor->desk.boundsOf (chooser).getBottomRight() - editor->desk.boundsOf (chooser).getTopLeft();
-    const auto cancel = dialogSize - juce::Point<int> (147, 24);
-    const auto fileName = dialogSize - juce::Point<int> (40, 63);
+    // JUCE's dialog: Cancel and Open at its foot, the file-name field above
+    // them. The dialog is clicked and typed into as a user's hand does it,
+    // through the server, so that the window manager gives it the focus.
+    const auto at = [this, &chooser] (juce::Point<int> fromBottomRight)
+    {
+        const auto bounds = editor->desk.boundsOf (chooser);
+        return bounds.getBottomRight() - fromBottomRight;
+    };
+    const juce::Point<int> cancel (147, 24), fileName (40, 63);
 
-    editor->desk.click (chooser, cancel);
+    editor->desk.clickOnScreen (at (cancel));
     EXPECT_EQ (chooserWindow (false), 0u);
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
@@ -420,12 +435,13 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     editor->click (cardBX + 160, cardY + 150);
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
-    editor->desk.click (chooser, fileName);
+    editor->desk.clickOnScreen (at (fileName));
     pumpMessages (100);
-    editor->desk.type (chooser, path ("amp.wav"));
-    editor->desk.pressKey (chooser, "Return");
+    editor->desk.typeOnKeyboard (path ("amp.wav"));
     pumpMessages (200);
-    editor->desk.pressKey (chooser, "Return");
+    editor->desk.pressKeyOnKeyboard ("Return");
+    pumpMessages (200);
+    editor->desk.pressKeyOnKeyboard ("Return");
 
     EXPECT_EQ (chooserWindow (false), 0u);
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("amp.wav")), path ("amp.wav"));

@@ -1,5 +1,7 @@
 #include "host/HostedPlugin.h"
 
+#include "host/DesktopInput.h"
+
 #include <gtest/gtest.h>
 
 namespace hosted
@@ -22,6 +24,7 @@ juce::PluginDescription describe()
 
 std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize)
 {
+    desktop::handleXErrorsAsAHostDoes();
     juce::VST3PluginFormat format;
     juce::String error;
     auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);
