@@ -86,46 +86,180 @@ namespace
     constexpr float harshDeltaGain = 5.623413f;
 
     //==========================================================================
-    void runGuitarEq (ChainState& state, juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+    /** Runs K sections of a cascade over a block of one channel, or of two
+        channels side by side: each sample goes through the K sections in
+        turn, as sample by sample processing would, and each section hands on
+        a float either way, so the result is the same to the bit. Working
+        through a block a few sections at a time keeps the sections' states
+        in registers for the whole block, and the K sections (times two
+        channels) are independent chains of multiplies that the processor
+        overlaps; a whole long cascade per sample would keep them in memory. */
+    template <size_t K, typename Section>
+    void runOverBlock (std::array<Section*, K> sections, float* data, int n) noexcept
     {
-        for (int ch = 0; ch < channels; ++ch)
+        std::array<Section, K> local;
+
+        for (size_t k = 0; k < K; ++k)
+            local[k] = *sections[k];
+
+        for (int i = 0; i < n; ++i)
         {
-            auto& eq = state.eq[(size_t) ch];
-            float* const data = buffer.getWritePointer (ch);
+            float x = data[i];
 
-            for (int i = 0; i < n; ++i)
+           #pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k)
+                x = local[k].process (x);
+
+            data[i] = x;
+        }
+
+        for (size_t k = 0; k < K; ++k)
+            *sections[k] = local[k];
+    }
+
+    template <size_t K, typename Section>
+    void runOverBlock (std::array<Section*, K> left, std::array<Section*, K> right, float* l, float* r, int n) noexcept
+    {
+        std::array<Section, K> a, b;
+
+        for (size_t k = 0; k < K; ++k)
+        {
+            a[k] = *left[k];
+            b[k] = *right[k];
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = l[i];
+            float y = r[i];
+
+           #pragma GCC unroll 4
+            for (size_t k = 0; k < K; ++k)
             {
-                float y = eq.firstOrder.process (data[i]);
-
-                for (auto& section : eq.sections)
-                    y = section.process (y);
-
-                data[i] = y * eqOutputGain;
+                x = a[k].process (x);
+                y = b[k].process (y);
             }
+
+            l[i] = x;
+            r[i] = y;
+        }
+
+        for (size_t k = 0; k < K; ++k)
+        {
+            *left[k] = a[k];
+            *right[k] = b[k];
         }
     }
+
+    /** Sections first to first + K - 1 of each channel's cascade, as
+        `sectionOf (channel, index)` gives them, run over the block. */
+    template <size_t K, typename SectionOf>
+    void runSections (std::array<float*, maxChainChannels> data, int channels, int n, size_t first, SectionOf&& sectionOf) noexcept
+    {
+        const auto pick = [&] (int ch)
+        {
+            std::array<std::remove_reference_t<decltype (sectionOf (0, first))>*, K> sections {};
+
+            for (size_t k = 0; k < K; ++k)
+                sections[k] = &sectionOf (ch, first + k);
+
+            return sections;
+        };
+
+        if (channels == 2)
+            runOverBlock (pick (0), pick (1), data[0], data[1], n);
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                runOverBlock (pick (ch), data[(size_t) ch], n);
+    }
+
+    /** A whole cascade of `count` sections, two at a time. */
+    template <typename SectionOf>
+    void runCascade (std::array<float*, maxChainChannels> data, int channels, int n, size_t count, SectionOf&& sectionOf) noexcept
+    {
+        size_t first = 0;
+
+        for (; first + 2 <= count; first += 2)
+            runSections<2> (data, channels, n, first, sectionOf);
+
+        if (count - first == 1)
+            runSections<1> (data, channels, n, first, sectionOf);
+    }
+
+    /** One section of each channel, over the block. */
+    template <typename SectionOf>
+    void runSection (std::array<float*, maxChainChannels> data, int channels, int n, SectionOf&& sectionOf) noexcept
+    {
+        runSections<1> (data, channels, n, 0, [&] (int ch, size_t) -> auto& { return sectionOf (ch); });
+    }
+
+    std::array<float*, maxChainChannels> channelPointers (juce::AudioBuffer<float>& buffer, int channels) noexcept
+    {
+        std::array<float*, maxChainChannels> data {};
+
+        for (int ch = 0; ch < channels; ++ch)
+            data[(size_t) ch] = buffer.getWritePointer (ch);
+
+        return data;
+    }
+
+    void runGuitarEq (ChainState& state, juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+    {
+        const auto data = channelPointers (buffer, channels);
+
+        runSection (data, channels, n, [&] (int ch) -> auto& { return state.eq[(size_t) ch].firstOrder; });
+        runCascade (data, channels, n, state.eq[0].sections.size(),
+                    [&] (int ch, size_t k) -> auto& { return state.eq[(size_t) ch].sections[k]; });
+
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::multiply (data[(size_t) ch], eqOutputGain, n);
+    }
+
+    /** The stages that need copies of their input work through the block in
+        chunks of this many samples, the copies on the stack. */
+    constexpr int chunkSize = 256;
+    using Chunk = std::array<std::array<float, chunkSize>, maxChainChannels>;
 
     template <bool delta>
     void runHarsh (ChainState& state, juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
     {
-        for (int ch = 0; ch < channels; ++ch)
+        const auto data = channelPointers (buffer, channels);
+        Chunk input, boost;
+
+        for (int start = 0; start < n; start += chunkSize)
         {
-            auto& h = state.harsh[(size_t) ch];
-            float* const data = buffer.getWritePointer (ch);
+            const int m = std::min (chunkSize, n - start);
+            std::array<float*, maxChainChannels> cut {}, boosted {};
 
-            for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
             {
-                const float x = data[i];
-                const float cut = h.hfShelf.process (h.cutDouble.process (h.cutCentre.process (h.cutHalf.process (x))));
-                // The boost path runs even when it is not heard, so that the
-                // delta audition starts from settled states.
-                const float boost = h.boostDouble.process (h.boostCentre.process (h.boostHalf.process (x)));
-
-                if constexpr (delta)
-                    data[i] = (boost - x) * harshDeltaGain;
-                else
-                    data[i] = cut;
+                const auto c = (size_t) ch;
+                cut[c] = data[c] + start;
+                boosted[c] = boost[c].data();
+                std::copy (cut[c], cut[c] + m, input[c].begin());
+                std::copy (cut[c], cut[c] + m, boost[c].begin());
             }
+
+            runCascade (cut, channels, m, 4, [&state] (int ch, size_t k) -> Biquad&
+            {
+                auto& h = state.harsh[(size_t) ch];
+                const std::array<Biquad*, 4> sections { &h.cutHalf, &h.cutCentre, &h.cutDouble, &h.hfShelf };
+                return *sections[k];
+            });
+
+            // The boost path runs even when it is not heard, so that the
+            // delta audition starts from settled states.
+            runCascade (boosted, channels, m, 3, [&state] (int ch, size_t k) -> Biquad&
+            {
+                auto& h = state.harsh[(size_t) ch];
+                const std::array<Biquad*, 3> sections { &h.boostHalf, &h.boostCentre, &h.boostDouble };
+                return *sections[k];
+            });
+
+            if constexpr (delta)
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < m; ++i)
+                        cut[(size_t) ch][i] = (boost[(size_t) ch][(size_t) i] - input[(size_t) ch][(size_t) i]) * harshDeltaGain;
         }
     }
 
@@ -148,48 +282,82 @@ namespace
         const float meterRise = std::exp (-1.0f / (0.003f * fs));
         const float meterFall = std::exp (-1.0f / (0.07f * fs));
 
-        float published = 0.0f;
+        const auto data = channelPointers (buffer, channels);
+        std::array<const float*, maxChainChannels> source {};
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            auto& p = state.palmMute[(size_t) ch];
-            float* const data = buffer.getWritePointer (ch);
             const bool useDetector = detector != nullptr
                                   && detector->getNumChannels() > ch
                                   && detector->getNumSamples() >= n;
-            const float* const source = useDetector ? detector->getReadPointer (ch) : data;
+            source[(size_t) ch] = useDetector ? detector->getReadPointer (ch) : data[(size_t) ch];
+        }
 
-            // Kept in locals so the compiler need not reload them after every
-            // store into the (possibly aliasing) float buffer.
-            float envelope = p.envelope;
-            float gainDb = p.gainDb;
-            float meterDb = p.meterDb;
+        // The two band splits run section by section over a chunk (copies of
+        // the detector's input and of the signal); the envelope, the gain
+        // and the meter then follow sample by sample.
+        Chunk detected, band;
 
-            for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += chunkSize)
+        {
+            const int m = std::min (chunkSize, n - start);
+            std::array<float*, maxChainChannels> detectedHere {}, bandHere {};
+
+            for (int ch = 0; ch < channels; ++ch)
             {
-                const float x = data[i];
-                const float e = std::abs (p.detectorLowPass.process (p.detectorHighPass.process (source[i])));
-                envelope = e + (envelope - e) * (e > envelope ? rise : fall);
-
-                // A switch, not a ratio: above the threshold the band goes
-                // down by the whole range.
-                const float level = std::min (1.0f, envelope);
-                const float target = level > thresholdGain ? triggeredRange : 0.0f;
-                gainDb = (gainDb + target) * gainCoef - target;
-
-                const float m = std::max (-gainDb, 0.0f);
-                meterDb = m + (meterDb - m) * (m > meterDb ? meterRise : meterFall);
-
-                const float band = p.signalLowPass.process (p.signalHighPass.process (x));
-                const float g = juce::Decibels::decibelsToGain (gainDb);
-                data[i] = x + (g - 1.0f) * band;
+                const auto c = (size_t) ch;
+                detectedHere[c] = detected[c].data();
+                bandHere[c] = band[c].data();
+                std::copy (source[c] + start, source[c] + start + m, detected[c].begin());
+                std::copy (data[c] + start, data[c] + start + m, band[c].begin());
             }
 
-            p.envelope = envelope;
-            p.gainDb = gainDb;
-            p.meterDb = meterDb;
-            published = std::max (published, meterDb);
+            const auto palm = [&state] (int ch) -> auto& { return state.palmMute[(size_t) ch]; };
+            runCascade (detectedHere, channels, m, 2, [&] (int ch, size_t k) -> Biquad&
+            {
+                return k == 0 ? palm (ch).detectorHighPass : palm (ch).detectorLowPass;
+            });
+            runCascade (bandHere, channels, m, 2, [&] (int ch, size_t k) -> Biquad&
+            {
+                return k == 0 ? palm (ch).signalHighPass : palm (ch).signalLowPass;
+            });
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& p = palm (ch);
+                float* const out = data[(size_t) ch] + start;
+                float envelope = p.envelope;
+                float gainDb = p.gainDb;
+                float meterDb = p.meterDb;
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const float e = std::abs (detectedHere[(size_t) ch][i]);
+                    envelope = e + (envelope - e) * (e > envelope ? rise : fall);
+
+                    // A switch, not a ratio: above the threshold the band goes
+                    // down by the whole range.
+                    const float level = std::min (1.0f, envelope);
+                    const float target = level > thresholdGain ? triggeredRange : 0.0f;
+                    gainDb = (gainDb + target) * gainCoef - target;
+
+                    const float meter = std::max (-gainDb, 0.0f);
+                    meterDb = meter + (meterDb - meter) * (meter > meterDb ? meterRise : meterFall);
+
+                    const float g = juce::Decibels::decibelsToGain (gainDb);
+                    out[i] = out[i] + (g - 1.0f) * bandHere[(size_t) ch][i];
+                }
+
+                p.envelope = envelope;
+                p.gainDb = gainDb;
+                p.meterDb = meterDb;
+            }
         }
+
+        float published = 0.0f;
+
+        for (int ch = 0; ch < channels; ++ch)
+            published = std::max (published, state.palmMute[(size_t) ch].meterDb);
 
         state.palmMuteGainReductionDb.store (published < 0.001f ? 0.0f : published, std::memory_order_relaxed);
     }

@@ -663,6 +663,74 @@ TEST (FilterChainChannels, ChannelsBeyondTheChainAreLeftAlone)
     }
 }
 
+TEST (FilterChainChannels, HowTheHostCutsTheBlocksChangesNoSample)
+{
+    // Sample by sample is the reference; the blocks around it cross the
+    // chain's internal chunks at every kind of boundary.
+    auto delta = everyStageOn();
+    delta.harshDelta = true;
+    const std::pair<const char*, ChainSettings> cases[] = { { "every stage on", everyStageOn() }, { "harsh delta", delta } };
+    const auto input = stereoProgramme (0.1);
+
+    const auto firstChannels = [&input] (int channels)
+    {
+        juce::AudioBuffer<float> audio (channels, input.getNumSamples());
+
+        for (int ch = 0; ch < channels; ++ch)
+            audio.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
+
+        return audio;
+    };
+
+    for (const auto& [name, settings] : cases)
+    {
+        for (const int channels : { 1, 2 })
+        {
+            PreparedChain referenceChain (fs44, channels);
+            auto reference = firstChannels (channels);
+            run (referenceChain, reference, settings, nullptr, 1);
+
+            for (const int blockSize : { 37, 255, 256, 257, 700, 4410 })
+            {
+                PreparedChain chain (fs44, channels);
+                auto audio = firstChannels (channels);
+                run (chain, audio, settings, nullptr, blockSize);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    EXPECT_TRUE (bitIdentical (audio, reference, ch))
+                        << name << ", " << channels << " channels, blocks of " << blockSize << ", channel " << ch;
+
+                EXPECT_EQ (chain.published(), referenceChain.published()) << name << ", blocks of " << blockSize;
+            }
+        }
+    }
+}
+
+TEST (FilterChainChannels, EachChannelOfAStereoBlockSoundsAsItWouldAlone)
+{
+    // With the stereo tools off, the channels of a stereo block share nothing.
+    auto settings = everyStageOn();
+    settings.monoMaker = 0.0f;
+    settings.width = 100.0f;
+    const auto input = stereoProgramme (0.1);
+
+    PreparedChain stereoChain (fs44, 2);
+    auto stereo = input;
+    run (stereoChain, stereo, settings);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        PreparedChain monoChain (fs44, 1);
+        juce::AudioBuffer<float> alone (1, input.getNumSamples());
+        alone.copyFrom (0, 0, input, ch, 0, input.getNumSamples());
+        run (monoChain, alone, settings);
+
+        juce::AudioBuffer<float> fromStereo (1, input.getNumSamples());
+        fromStereo.copyFrom (0, 0, stereo, ch, 0, input.getNumSamples());
+        EXPECT_TRUE (bitIdentical (fromStereo, alone, 0)) << "channel " << ch;
+    }
+}
+
 //==============================================================================
 TEST (FilterChainLifecycle, PreparingAgainStartsAfresh)
 {
