@@ -18,9 +18,10 @@ namespace desktop
     using WindowId = unsigned long;
 
     /** Installs, once per process, the X error handler a host needs: one
-        that reports an error and goes on, where Xlib's own ends the process.
-        Every connection of the process shares it: the host's JUCE, the
-        plug-in's JUCE and the test's own. */
+        that goes on after an error, where Xlib's own ends the process. It
+        names every error but a window that went away. Every connection of
+        the process shares it: the host's JUCE, the plug-in's JUCE and the
+        test's own. */
     void handleXErrorsAsAHostDoes();
 
     class Session
