@@ -24,7 +24,9 @@ TEST_F (EditorSnapshots, SkinsModesAndSizesAsDrawn)
     const Case cases[] = {
         { false, false, true, 1000 }, { true, false, true, 1000 }, { false, true, true, 1000 }, { true, true, true, 1000 },
         { false, false, false, 1000 }, { true, false, false, 1000 }, { false, true, false, 1000 }, { true, true, false, 1000 },
-        { false, false, true, 700 }, { true, false, true, 700 }, { false, true, true, 1500 }, { true, false, true, 1500 },
+        // Both skins and both modes at the smallest and largest widths.
+        { false, false, true, 700 }, { true, false, true, 700 }, { false, true, true, 700 }, { true, true, true, 700 },
+        { false, false, true, 1500 }, { true, false, true, 1500 }, { false, true, true, 1500 }, { true, true, true, 1500 },
         { false, true, false, 700 }, { true, false, false, 1500 },
     };
 
