@@ -91,6 +91,10 @@ namespace
         // would already have destroyed.
         ~HostedWindow()
         {
+            // JUCE's X11 embedding answers a window resize with an async call
+            // that holds a raw pointer to itself; one still queued when the
+            // window goes would run on freed memory. Let them all run first.
+            pumpMessages (100);
             editor.reset();
             pumpMessages (50);
         }
