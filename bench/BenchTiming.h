@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace bench_timing
@@ -26,5 +27,13 @@ namespace bench_timing
         const auto middle = peaks.begin() + (std::ptrdiff_t) (peaks.size() / 2);
         std::nth_element (peaks.begin(), middle, peaks.end());
         return *middle;
+    }
+
+    /** The CPU time the whole process has used so far, every thread's, in seconds. */
+    inline double processCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
     }
 } // namespace bench_timing

@@ -51,16 +51,7 @@ namespace
         juce::AudioBuffer<float> silence (2, blockSize);
 
         for (size_t e = 0; e < engines.size(); ++e)
-        {
-            for (int left = hollvane::tailPhaseOffset ((int) e % 2, playing[e / 2], blockSize, head); left > 0;)
-            {
-                const int n = std::min (left, blockSize);
-                silence.clear();
-                juce::dsp::AudioBlock<float> block (silence.getArrayOfWritePointers(), 2, (size_t) n);
-                engines[e]->process (juce::dsp::ProcessContextReplacing<float> (block));
-                left -= n;
-            }
-        }
+            hollvane::feedSilence (*engines[e], hollvane::tailPhaseOffset ((int) e % 2, playing[e / 2], blockSize, head), silence);
 
         hollvane::FftScratch scratch;
         scratch.reserve (hollvane::fftScratchBytesFor (blockSize, head));

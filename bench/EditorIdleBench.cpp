@@ -1,5 +1,5 @@
 // What an open editor costs while nothing changes, and while only the palm-
-// mute meter moves: the process's CPU time (getrusage) with the editor on
+// mute meter moves: the process's CPU time with the editor on
 // screen, minus the same process over the same time with the editor closed,
 // as a percentage of one core. Needs a display with a window manager (Xvfb
 // and openbox will do); without DISPLAY it skips.
@@ -7,10 +7,9 @@
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
 #include "ui/PluginEditor.h"
+#include "BenchTiming.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,22 +21,14 @@ namespace
 {
     constexpr int measuredMilliseconds = 10000;
 
-    double processCpuSeconds()
-    {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-    }
-
     /** Runs the message loop for the measured time; the process's CPU time over it, in % of one core. */
     double cpuPercentWhileRunning()
     {
-        const auto cpuBefore = processCpuSeconds();
+        const auto cpuBefore = bench_timing::processCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMilliseconds);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-        return 100.0 * (processCpuSeconds() - cpuBefore) / wall.count();
+        return 100.0 * (bench_timing::processCpuSeconds() - cpuBefore) / wall.count();
     }
 
     /** Plays a passage whose level swings through the processor, POST mode

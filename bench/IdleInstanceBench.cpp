@@ -4,12 +4,12 @@
 
 #include "engine/Processor.h"
 #include "BenchIrs.h"
+#include "BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -18,13 +18,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr auto idleTime = std::chrono::seconds (10);
 
-    double processCpuSeconds()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-    }
-
     /** Process CPU time over the idle period, in percent of one core. */
     double idleCorePercent()
     {
@@ -32,9 +25,9 @@ namespace
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
 
         const auto wall0 = std::chrono::steady_clock::now();
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench_timing::processCpuSeconds();
         std::this_thread::sleep_for (idleTime);
-        const double cpu1 = processCpuSeconds();
+        const double cpu1 = bench_timing::processCpuSeconds();
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
 
         return 100.0 * (cpu1 - cpu0) / wall;

@@ -26,15 +26,19 @@ void ConvolverBank::prepareEngines (const juce::dsp::ProcessSpec& spec)
     {
         auto& engine = variantConvolvers[(size_t) v];
         engine.prepare (spec);
+        feedSilence (engine, tailPhaseOffset (slotNumber, static_cast<IrVariant> (v), maxBlock), silence);
+    }
+}
 
-        for (int left = tailPhaseOffset (slotNumber, static_cast<IrVariant> (v), maxBlock); left > 0;)
-        {
-            const int n = std::min (left, maxBlock);
-            silence.clear();
-            juce::dsp::AudioBlock<float> block (silence.getArrayOfWritePointers(), (size_t) silence.getNumChannels(), (size_t) n);
-            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-            left -= n;
-        }
+void feedSilence (juce::dsp::Convolution& engine, int numSamples, juce::AudioBuffer<float>& scratch)
+{
+    for (int left = numSamples; left > 0;)
+    {
+        const int n = std::min (left, scratch.getNumSamples());
+        scratch.clear();
+        juce::dsp::AudioBlock<float> block (scratch.getArrayOfWritePointers(), (size_t) scratch.getNumChannels(), (size_t) n);
+        engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+        left -= n;
     }
 }
 

@@ -101,6 +101,11 @@ void sizeWorkBuffers (SlotWorkBuffers& work, int numChannels, int numSamples);
     aligned with them. */
 int tailPhaseOffset (int slotNumber, IrVariant variant, int maxBlockSize, int headSize = engineHeadSize) noexcept;
 
+/** Runs numSamples of silence through a prepared engine, in blocks of at
+    most the scratch buffer's length and with its channels, which it
+    overwrites: how an engine is moved by its tailPhaseOffset. */
+void feedSilence (juce::dsp::Convolution& engine, int numSamples, juce::AudioBuffer<float>& scratch);
+
 /** The A/B blend as the engine uses it: clamped to 0..1, with both ends
     snapped so that a nearly-full blend plays one slot alone. */
 float snapBlend (float x) noexcept;

@@ -236,8 +236,10 @@ namespace
                 const auto c = (size_t) ch;
                 cut[c] = data[c] + start;
                 boosted[c] = boost[c].data();
-                std::copy (cut[c], cut[c] + m, input[c].begin());
                 std::copy (cut[c], cut[c] + m, boost[c].begin());
+
+                if constexpr (delta)
+                    std::copy (cut[c], cut[c] + m, input[c].begin()); // what the delta subtracts
             }
 
             runCascade (cut, channels, m, 4, [&state] (int ch, size_t k) -> Biquad&

@@ -3,11 +3,6 @@
 namespace hollvane
 {
 
-const std::array<ParameterSpec, numParameters>& parameterSpecs()
-{
-    return parameterTable;
-}
-
 juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
 {
     if (spec.skew == zeroAtCentre)

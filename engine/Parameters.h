@@ -119,9 +119,6 @@ inline constexpr std::array<ParameterSpec, numParameters> parameterTable {{
     floatParam  (ParamIds::width,             "Width",                 0.0f,   100.0f,     0.0001f, 1.0f, 100.0f),
 }};
 
-/** The parameters in creation order (the table above). */
-const std::array<ParameterSpec, numParameters>& parameterSpecs();
-
 /** The value-to-normalised mapping of one float parameter, as the host sees it. */
 juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec);
 

@@ -111,12 +111,14 @@ bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* erro
 void SlotBank::storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute)
 {
     auto& bank = bankFor (slot);
+    auto waveform = makeWaveform (contents.samples); // a pass over the whole IR, before the lock
+
     const juce::ScopedLock sl (slotLock);
     bank.rawImpulse = std::move (contents.samples);
     bank.holdsImpulse.store (bank.rawImpulse.getNumSamples() > 0);
     bank.impulseSampleRate = contents.sampleRate;
     bank.filePath = file.getFullPathName();
-    bank.waveform = makeWaveform (bank.rawImpulse);
+    bank.waveform = std::move (waveform);
     bank.absoluteLevel = absolute;
     lastIrFolders[indexOf (slot)] = file.getParentDirectory().getFullPathName();
 }
@@ -291,14 +293,17 @@ IrSlotInfo SlotBank::getSlotInfo (Slot slot) const
 
 juce::File SlotBank::getIrBrowseFolder (Slot slot) const
 {
+    juce::String last;
     {
         const juce::ScopedLock sl (slotLock);
-        const auto& last = lastIrFolders[indexOf (slot)];
-
-        if (last.isNotEmpty() && juce::File::isAbsolutePath (last))
-            if (const juce::File folder (last); folder.isDirectory())
-                return folder;
+        last = lastIrFolders[indexOf (slot)];
     }
+
+    // Asked outside the lock: a folder on a drive that has gone away can
+    // keep the file system busy for seconds.
+    if (last.isNotEmpty() && juce::File::isAbsolutePath (last))
+        if (const juce::File folder (last); folder.isDirectory())
+            return folder;
 
     if (factoryPackFolder.isDirectory())
         return factoryPackFolder;

@@ -140,7 +140,7 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
     // The scene names its parameters as text: their rows in the table.
     const auto at = [&] (const char* id) -> float&
     {
-        const auto& table = parameterSpecs();
+        const auto& table = parameterTable;
 
         for (size_t i = 0; i < table.size(); ++i)
             if (juce::String (table[i].id) == id)

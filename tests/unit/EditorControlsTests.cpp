@@ -74,7 +74,7 @@ TEST_F (EditorControls, EveryParameterButUnityGainHasItsControl)
 
     std::set<std::string> expected;
 
-    for (const auto& spec : hollvane::parameterSpecs())
+    for (const auto& spec : hollvane::parameterTable)
         if (std::string (spec.id) != Ids::unityGain)
             expected.insert (spec.id);
 

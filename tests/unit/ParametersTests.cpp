@@ -113,7 +113,7 @@ TEST_F (ParametersTest, WholeNumberParametersSnapToIntegersAndTheRestToTenThousa
 
 TEST_F (ParametersTest, SwitchesAreOffByDefaultAndOnFromHalfway)
 {
-    for (const auto& spec : parameterSpecs())
+    for (const auto& spec : parameterTable)
     {
         if (! spec.isSwitch)
             continue;
