@@ -162,16 +162,14 @@ void HollvaneAudioProcessorEditor::applyTheme()
 
     themeButton.setButtonText (lightTheme ? "DARK" : "LIGHT");
 
-    const auto pick = [this] (juce::uint32 light, juce::uint32 dark) { return juce::Colour (lightTheme ? light : dark); };
-
+    // The theme button names the other skin, so its text keeps the accent.
     for (auto* button : themedButtons())
     {
-        const auto text = button == &themeButton ? juce::Colour (accentArgb) : pick (0xff172029, 0xffedf2f7);
+        recolourTextButton (*button);
 
-        button->setColour (juce::TextButton::buttonColourId, pick (0xffd7dee3, 0xff131920));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-        button->setColour (juce::TextButton::textColourOffId, text);
-        button->setColour (juce::TextButton::textColourOnId, pick (0xff172029, 0xffedf2f7));
+        if (button == &themeButton)
+            button->setColour (juce::TextButton::textColourOffId, juce::Colour (accentArgb));
+
         button->repaint();
     }
 
