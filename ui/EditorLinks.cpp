@@ -62,8 +62,7 @@ void HollvaneAudioProcessorEditor::followLink (ValueSlider& moved, double& lastM
 
     const juce::ScopedValueSetter<bool> guard (busy, true);
 
-    const double target = lastPartner + delta;
-    moveInOwnGesture (partner, target < partner.getMinimum() ? partner.getMinimum() : std::min (partner.getMaximum(), target));
+    moveInOwnGesture (partner, juce::jlimit (partner.getMinimum(), partner.getMaximum(), lastPartner + delta));
     lastPartner = partner.getValue();
 
     // When the move came from the host (not from a drag here), it may have

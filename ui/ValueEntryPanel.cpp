@@ -92,7 +92,7 @@ void ValueEntryPanel::commitEntry()
     if (std::isnan (typed))
         typed = 0.0;
 
-    const auto clamp = [this] (double v) { return v < minimumValue ? minimumValue : std::min (v, maximumValue); };
+    const auto clamp = [this] (double v) { return juce::jlimit (minimumValue, maximumValue, v); };
 
     double value = clamp ((typed - displayOffset) / displayScale);
 
