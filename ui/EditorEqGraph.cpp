@@ -80,7 +80,7 @@ void HollvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     eqDragNode = -1;
     eqGestureParameter = nullptr;
     eqDragStarted = false;
-    repaint();
+    repaintWhatChanged();
 }
 
 void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -108,7 +108,7 @@ void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
                              : hollvane::eqGainSpanDb * t + hollvane::eqMaxGainDb - hollvane::eqGainSpanDb;
 
     slider.setValue (value, juce::sendNotificationSync);
-    repaint();
+    repaintWhatChanged();
 }
 
 void HollvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
