@@ -258,7 +258,7 @@ namespace
         d.write (decibels (s.palmMuteThreshold, false), { 624, 764, 104, 18 }, B (12.5f), accent, centred);
         d.write (decibels (s.palmMuteRange, false), { 858, 764, 104, 18 }, B (12.5f), accent, centred);
 
-        const juce::Rectangle<float> meter { 632.0f, 784.0f, 322.0f, 46.0f };
+        const auto meter = gainReductionMeterArea.toFloat();
         d.fill (meter, 6.0f, themeColour (boxFill));
         d.write (decibels (s.palmMuteThreshold, false), { 638, 786, 150, 17 }, B (11), dim, left);
         d.write ("GAIN REDUCTION", { 790, 786, 158, 17 }, B (11), dim, right);

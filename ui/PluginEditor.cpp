@@ -11,9 +11,6 @@ namespace
     {
         return a.loaded == b.loaded && a.fileName == b.fileName && a.fullPath == b.fullPath && a.waveform == b.waveform;
     }
-
-    // The palm-mute meter's box on the design grid, with its readout.
-    const juce::Rectangle<int> gainReductionMeterArea { 632, 784, 322, 46 };
 } // namespace
 
 HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcessor& p)
