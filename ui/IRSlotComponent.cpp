@@ -96,10 +96,7 @@ IRSlotComponent::~IRSlotComponent() = default;
 
 void IRSlotComponent::setSlotInfo (const IrSlotInfo& info)
 {
-    slotInfo.loaded = info.loaded;
-    slotInfo.fileName = info.fileName;
-    slotInfo.fullPath = info.fullPath;
-    slotInfo.waveform = info.waveform;
+    slotInfo = info;
     repaint();
 }
 
