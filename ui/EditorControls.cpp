@@ -210,8 +210,7 @@ void HollvaneAudioProcessorEditor::setupControls()
     toggle (tiltLinkButton, "Link TILT A and TILT B so both move together while preserving their current offset.");
     toggle (guitarEqButton, "Enable the filter G guitar-EQ curve with +2.0 dB output compensation.");
 
-    for (auto* band : { &guitarEqHpSlider, &guitarEqLpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider,
-                        &guitarEq800Slider, &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider })
+    for (auto* band : eqNodeSliders())
         setupKnob (*band);
 
     toggle (harshButton, "Narrow upper-mid harshness control with selectable bands and HF compensation.");
@@ -286,8 +285,7 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
     valueEntryPanel.onValueEntered = [this] (double value) { applyValueEntry (value); };
     valueEntryPanel.onDismiss = [this] { closeValueEntry(); };
 
-    for (auto* band : { &guitarEqHpSlider, &guitarEqLpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider,
-                        &guitarEq800Slider, &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider })
+    for (auto* band : eqNodeSliders())
         band->setVisible (false);
 }
 

@@ -38,17 +38,6 @@ int HollvaneAudioProcessorEditor::eqNodeAt (juce::Point<float> design)
     return picked;
 }
 
-juce::Point<int> HollvaneAudioProcessorEditor::popupBesideCursor (juce::Point<int> mouse, int width, int height)
-{
-    int x = mouse.x - 110;
-    x = x < 8 ? 8 : std::min (x, std::max (8, width - 228));
-
-    int y = mouse.y - 126 >= 8 ? mouse.y - 126 : mouse.y + 8;
-    y = y < 8 ? 8 : std::min (y, std::max (8, height - 126));
-
-    return { x, y };
-}
-
 void HollvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const float scale = (float) getWidth() / 1000.0f;
@@ -91,7 +80,7 @@ void HollvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     eqDragNode = -1;
     eqGestureParameter = nullptr;
     eqDragStarted = false;
-    repaint();
+    repaintWhatChanged();
 }
 
 void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -119,7 +108,7 @@ void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
                              : hollvane::eqGainSpanDb * t + hollvane::eqMaxGainDb - hollvane::eqGainSpanDb;
 
     slider.setValue (value, juce::sendNotificationSync);
-    repaint();
+    repaintWhatChanged();
 }
 
 void HollvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)

@@ -7,30 +7,26 @@
 
 void HollvaneAudioProcessorEditor::setupLinks()
 {
-    // The remembered values come from the parameters, not the sliders: inside
-    // a host the editor may be built before the attachments have delivered
-    // the parameters' values, and a slider still at 0 would look like a move.
-    lastLevelA = attachedValue (levelASlider);
-    lastLevelB = attachedValue (levelBSlider);
-
-    levelASlider.onValueChange = [this] { followLink (levelASlider, lastLevelA, levelBSlider, lastLevelB, levelLinkBusy, volumeLinkButton); };
-    levelBSlider.onValueChange = [this] { followLink (levelBSlider, lastLevelB, levelASlider, lastLevelA, levelLinkBusy, volumeLinkButton); };
-    volumeLinkButton.onClick = [this]
+    const auto link = [this] (ValueSlider& a, double& lastA, ValueSlider& b, double& lastB, bool& busy, juce::Button& button)
     {
-        lastLevelA = attachedValue (levelASlider);
-        lastLevelB = attachedValue (levelBSlider);
+        // The remembered values come from the parameters, not the sliders:
+        // inside a host the editor may be built before the attachments have
+        // delivered the parameters' values, and a slider still at 0 would
+        // look like a move.
+        const auto remember = [this, &a, &lastA, &b, &lastB]
+        {
+            lastA = attachedValue (a);
+            lastB = attachedValue (b);
+        };
+
+        remember();
+        a.onValueChange = [this, &a, &lastA, &b, &lastB, &busy, &button] { followLink (a, lastA, b, lastB, busy, button); };
+        b.onValueChange = [this, &a, &lastA, &b, &lastB, &busy, &button] { followLink (b, lastB, a, lastA, busy, button); };
+        button.onClick = remember;
     };
 
-    lastTiltA = attachedValue (tiltASlider);
-    lastTiltB = attachedValue (tiltBSlider);
-
-    tiltASlider.onValueChange = [this] { followLink (tiltASlider, lastTiltA, tiltBSlider, lastTiltB, tiltLinkBusy, tiltLinkButton); };
-    tiltBSlider.onValueChange = [this] { followLink (tiltBSlider, lastTiltB, tiltASlider, lastTiltA, tiltLinkBusy, tiltLinkButton); };
-    tiltLinkButton.onClick = [this]
-    {
-        lastTiltA = attachedValue (tiltASlider);
-        lastTiltB = attachedValue (tiltBSlider);
-    };
+    link (levelASlider, lastLevelA, levelBSlider, lastLevelB, levelLinkBusy, volumeLinkButton);
+    link (tiltASlider, lastTiltA, tiltBSlider, lastTiltB, tiltLinkBusy, tiltLinkButton);
 }
 
 double HollvaneAudioProcessorEditor::attachedValue (const ValueSlider& slider)
@@ -62,8 +58,7 @@ void HollvaneAudioProcessorEditor::followLink (ValueSlider& moved, double& lastM
 
     const juce::ScopedValueSetter<bool> guard (busy, true);
 
-    const double target = lastPartner + delta;
-    moveInOwnGesture (partner, target < partner.getMinimum() ? partner.getMinimum() : std::min (partner.getMaximum(), target));
+    moveInOwnGesture (partner, juce::jlimit (partner.getMinimum(), partner.getMaximum(), lastPartner + delta));
     lastPartner = partner.getValue();
 
     // When the move came from the host (not from a drag here), it may have

@@ -30,9 +30,6 @@ namespace
     PaintFont B (float height) { return { true, height }; }
     PaintFont Rg (float height) { return { false, height }; }
 
-    /** A colour of the dark design palette in the skin being drawn. */
-    juce::Colour star (juce::uint32 dark) { return themeColour (juce::Colour (dark)); }
-
     const juce::uint32 text = 0xffedf2f7, dim = 0xffaeb9c5, accent = accentArgb;
     const juce::uint32 panelFill = 0xff171d24, panelEdge = 0xff303a45, innerFill = 0xff141b22, innerEdge = 0xff33404d;
     const juce::uint32 boxFill = 0xff131920;
@@ -84,8 +81,8 @@ namespace
 
         void panel (R area, float corner, juce::uint32 inside, juce::uint32 edge, float thickness)
         {
-            fill (area.toFloat(), corner, star (inside));
-            outline (area.toFloat(), corner, thickness, star (edge));
+            fill (area.toFloat(), corner, themeColour (inside));
+            outline (area.toFloat(), corner, thickness, themeColour (edge));
         }
 
         /** JUCE's horizontal line: one unit high at a whole y. */
@@ -119,14 +116,14 @@ namespace
 
         void write (const juce::String& words, R area, PaintFont font, juce::uint32 dark, juce::Justification just)
         {
-            write (words, area, font, star (dark), just);
+            write (words, area, font, themeColour (dark), just);
         }
     };
 
     void header (Items& d)
     {
-        d.ellipse ({ 24.0f, 24.0f, 34.0f, 34.0f }, 2.5f, star (text));
-        d.line ({ 27.0f, 55.0f, 56.0f, 25.0f }, 3.5f, star (accent));
+        d.ellipse ({ 24.0f, 24.0f, 34.0f, 34.0f }, 2.5f, themeColour (text));
+        d.line ({ 27.0f, 55.0f, 56.0f, 25.0f }, 3.5f, themeColour (accent));
 
         d.write ("Ondr", { 69, 20, 58, 42 }, B (25), text, left);
         d.write ("el", { 119, 20, 40, 42 }, B (25), accent, left);
@@ -149,14 +146,14 @@ namespace
         d.write ("0%", { 405, 307, 45, 18 }, Rg (10.5f), dim, left);
         d.write ("200%", { 550, 307, 45, 18 }, Rg (10.5f), dim, right);
 
-        d.horizontalLine (391, 414.0f, 586.0f, star (innerEdge));
+        d.horizontalLine (391, 414.0f, 586.0f, themeColour (innerEdge));
         d.write ("FINE TUNING", { 394, 395, 212, 18 }, B (12.5f), text, centred);
         d.write ("ADAPTIVE OVERRIDE", { 394, 411, 212, 15 }, B (9.8f), dim, centred);
         d.write ("BODY", { 404, 480, 86, 16 }, B (10.5f), text, centred);
         d.write ("SOUL", { 510, 480, 86, 16 }, B (10.5f), text, centred);
         d.write (signedPercent (s.body), { 404, 496, 86, 15 }, B (10.5f), accent, centred);
         d.write (signedPercent (s.soul), { 510, 496, 86, 15 }, B (10.5f), accent, centred);
-        d.horizontalLine (518, 414.0f, 586.0f, star (innerEdge));
+        d.horizontalLine (518, 414.0f, 586.0f, themeColour (innerEdge));
     }
 
     const R captionArea { 25, 624, 950, 20 };
@@ -203,11 +200,11 @@ namespace
 
     void eqGraph (Items& d, const EditorPaintState& s)
     {
-        d.fill ({ 44.0f, 678.0f, 326.0f, 145.0f }, 6.0f, star (boxFill));
+        d.fill ({ 44.0f, 678.0f, 326.0f, 145.0f }, 6.0f, themeColour (boxFill));
 
-        d.horizontalLine (719, 52.0f, 362.0f, star (innerEdge).withAlpha (0.7f));
+        d.horizontalLine (719, 52.0f, 362.0f, themeColour (innerEdge).withAlpha (0.7f));
 
-        const auto scale = star (dim).withAlpha (0.92f);
+        const auto scale = themeColour (dim).withAlpha (0.92f);
         d.write ("+6", { 46, 684, 20, 12 }, B (8.4f), scale, left);
         d.write ("0", { 46, 713, 20, 12 }, B (8.4f), scale, left);
         d.write ("-12", { 46, 775, 24, 12 }, B (8.4f), scale, left);
@@ -218,15 +215,15 @@ namespace
             const float x = (float) n.x;
             const float y = eqNodeY (s, node);
 
-            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, star (0xff27313b));
+            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, themeColour (0xff27313b));
 
             for (int j = 0; j <= 6; ++j)
                 d.horizontalLine (juce::roundToInt (eqTrackTop + eqTrackLength * (float) j / 6.0f), x - 6.0f, x + 6.0f,
-                                  star (0xff52606f).withAlpha (j == 2 ? 0.95f : 0.58f));
+                                  themeColour (0xff52606f).withAlpha (j == 2 ? 0.95f : 0.58f));
 
             const juce::Rectangle<float> thumb { x - 9.0f, y - 4.0f, 18.0f, 8.0f };
-            d.fill (thumb, 2.0f, star (0xff0f151b));
-            d.outline (thumb, 2.0f, 1.5f, star (accent));
+            d.fill (thumb, 2.0f, themeColour (0xff0f151b));
+            d.outline (thumb, 2.0f, 1.5f, themeColour (accent));
 
             d.write (n.label, { n.x - 19, 789, 38, 16 }, B (10.4f), n.frequency ? text : dim, centred);
         }
@@ -261,8 +258,8 @@ namespace
         d.write (decibels (s.palmMuteThreshold, false), { 624, 764, 104, 18 }, B (12.5f), accent, centred);
         d.write (decibels (s.palmMuteRange, false), { 858, 764, 104, 18 }, B (12.5f), accent, centred);
 
-        const juce::Rectangle<float> meter { 632.0f, 784.0f, 322.0f, 46.0f };
-        d.fill (meter, 6.0f, star (boxFill));
+        const auto meter = gainReductionMeterArea.toFloat();
+        d.fill (meter, 6.0f, themeColour (boxFill));
         d.write (decibels (s.palmMuteThreshold, false), { 638, 786, 150, 17 }, B (11), dim, left);
         d.write ("GAIN REDUCTION", { 790, 786, 158, 17 }, B (11), dim, right);
 
@@ -274,16 +271,16 @@ namespace
 
         for (int i = 0; i < 22; ++i)
             d.fill ({ 716.0f + (float) i * (cell + 3.0f), 805.0f, cell, 12.0f }, 1.7f,
-                    i < lit ? star (accent).withAlpha (0.92f) : star (0xff2c3641));
+                    i < lit ? themeColour (accent).withAlpha (0.92f) : themeColour (0xff2c3641));
 
-        const auto scale = star (dim).withAlpha (0.96f);
+        const auto scale = themeColour (dim).withAlpha (0.96f);
         d.write ("0", { 714, 818, 20, 9 }, B (8), scale, left);
         d.write ("3", { 763, 818, 20, 9 }, B (8), scale, centred);
         d.write ("6", { 819, 818, 20, 9 }, B (8), scale, centred);
         d.write ("9", { 875, 818, 20, 9 }, B (8), scale, centred);
         d.write ("12 dB", { 908, 818, 36, 9 }, B (8), scale, right);
 
-        d.outline (meter, 6.0f, 1.0f, star (panelEdge));
+        d.outline (meter, 6.0f, 1.0f, themeColour (panelEdge));
     }
 
     void stereoPanel (Items& d, const EditorPaintState& s)
@@ -301,9 +298,9 @@ namespace
 
     void footer (Items& d, const EditorPaintState& s)
     {
-        d.horizontalLine (960, 28.0f, 972.0f, star (0xff44515f));
+        d.horizontalLine (960, 28.0f, 972.0f, themeColour (0xff44515f));
 
-        const auto colour = star (dim).withAlpha (0.84f);
+        const auto colour = themeColour (dim).withAlpha (0.84f);
         d.write ("Ondrel Hollvane  |  base engine", { 28, 967, 400, 18 }, Rg (11), colour, left);
         d.write (s.post ? "POST -> TILT EQ -> GUITAR EQ -> HARSH -> PALM -> MONO MAKER -> WIDTH"
                         : "IR -> REFINE -> GUITAR EQ -> HARSH -> PALM -> MONO MAKER -> WIDTH",
@@ -458,7 +455,7 @@ void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
     const auto state = paintState();
     const SkinScope skin (lightTheme);
 
-    g.fillAll (themeColour (juce::Colour (0xff11171d)));
+    g.fillAll (themeColour (0xff11171d));
     g.addTransform (juce::AffineTransform::scale ((float) getWidth() / 1000.0f));
     drawPaintItems (g, editorPaintItems (state));
 }

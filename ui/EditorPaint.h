@@ -76,6 +76,10 @@ std::vector<PaintItem> editorPaintItems (const EditorPaintState&);
     coordinates, skipping those outside its clip. */
 void drawPaintItems (juce::Graphics&, const std::vector<PaintItem>&);
 
+/** The palm-mute meter's box with its readout, on the design grid: all that
+    a new gain reduction alone changes. */
+inline const juce::Rectangle<int> gainReductionMeterArea { 632, 784, 322, 46 };
+
 /** The guitar-EQ graph: nine node tracks, each drawn and picked at its x. */
 struct EqNode
 {

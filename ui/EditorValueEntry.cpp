@@ -7,6 +7,18 @@
 namespace
 {
     constexpr int popupWidth = 220, popupHeight = 118, edgeMargin = 8;
+
+    // Between the popup and the slider below or above it, and the cursor.
+    constexpr int sliderGap = 6, cursorGap = 8;
+
+    /** A popup's top-left corner moved, where needed, to keep the popup
+        edgeMargin inside a window of the given size (the top-left wins in a
+        window too small for it). */
+    juce::Point<int> keepInside (juce::Point<int> topLeft, int width, int height)
+    {
+        return { juce::jlimit (edgeMargin, std::max (width - popupWidth - edgeMargin, edgeMargin), topLeft.x),
+                 juce::jlimit (edgeMargin, std::max (height - popupHeight - edgeMargin, edgeMargin), topLeft.y) };
+    }
 } // namespace
 
 HollvaneAudioProcessorEditor::EntryDisplay HollvaneAudioProcessorEditor::entryDisplayFor (const ValueSlider& slider) const
@@ -36,15 +48,20 @@ void HollvaneAudioProcessorEditor::showValueEntryAt (ValueSlider& slider, juce::
 void HollvaneAudioProcessorEditor::openValueEntry (ValueSlider& slider)
 {
     const auto area = getLocalArea (&slider, slider.getLocalBounds());
-    const int width = getWidth(), height = getHeight();
 
-    int y = area.getBottom() + 124 <= height - edgeMargin ? area.getBottom() + 6 : area.getY() - 124;
-    y = y < edgeMargin ? edgeMargin : std::min (y, std::max (height - 126, edgeMargin));
+    const bool fitsBelow = area.getBottom() + sliderGap + popupHeight <= getHeight() - edgeMargin;
+    const int y = fitsBelow ? area.getBottom() + sliderGap : area.getY() - sliderGap - popupHeight;
+    const int x = area.getX() + area.getWidth() / 2 - popupWidth / 2;
 
-    int x = area.getX() + area.getWidth() / 2 - popupWidth / 2;
-    x = x < edgeMargin ? edgeMargin : std::min (x, std::max (width - 228, edgeMargin));
+    showValueEntryAt (slider, keepInside ({ x, y }, getWidth(), getHeight()));
+}
 
-    showValueEntryAt (slider, { x, y });
+juce::Point<int> HollvaneAudioProcessorEditor::popupBesideCursor (juce::Point<int> mouse, int width, int height)
+{
+    const int above = mouse.y - cursorGap - popupHeight;
+    const int y = above >= edgeMargin ? above : mouse.y + cursorGap;
+
+    return keepInside ({ mouse.x - popupWidth / 2, y }, width, height);
 }
 
 void HollvaneAudioProcessorEditor::applyValueEntry (double value)

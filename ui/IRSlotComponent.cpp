@@ -21,8 +21,6 @@ namespace
     constexpr float boxTop = 71.0f, boxHeight = 190.0f;
     constexpr float rowTop = 275.0f, rowHeight = 36.0f;
     constexpr float arrowWidth = 28.0f, hitWidth = 34.0f;
-
-    juce::Colour theme (juce::uint32 dark) { return themeColour (juce::Colour (dark)); }
 } // namespace
 
 CardGeometry cardGeometry (int width, int height)
@@ -75,12 +73,12 @@ WaveformLines waveformLines (const std::vector<float>& waveform, const CardGeome
 CardLook cardLook (const IrSlotInfo& slot, bool hovered)
 {
     CardLook look;
-    look.outline = hovered ? theme (accentArgb).withAlpha (0.85f) : theme (0xff303a45);
+    look.outline = hovered ? themeColour (accentArgb).withAlpha (0.85f) : themeColour (0xff303a45);
     look.outlineThickness = hovered ? 1.8f : 1.2f;
-    look.statusDot = theme (slot.loaded ? 0xff48d26b : 0xff45515e);
+    look.statusDot = themeColour (slot.loaded ? 0xff48d26b : 0xff45515e);
     look.showsWaveform = slot.loaded && ! slot.waveform.empty();
     look.fileText = slot.loaded ? slot.fileName : juce::String ("CLICK TO LOAD  /  DROP WAV");
-    look.fileColour = theme (slot.loaded ? 0xffedf2f7 : 0xffaeb9c5);
+    look.fileColour = themeColour (slot.loaded ? 0xffedf2f7 : 0xffaeb9c5);
     look.showsArrows = slot.loaded;
     look.hintText = slot.loaded ? "LEFT CLICK: REPLACE   |   RIGHT CLICK: CLEAR"
                                 : "WAV / AIFF   |   MONO OR STEREO";
@@ -98,10 +96,7 @@ IRSlotComponent::~IRSlotComponent() = default;
 
 void IRSlotComponent::setSlotInfo (const IrSlotInfo& info)
 {
-    slotInfo.loaded = info.loaded;
-    slotInfo.fileName = info.fileName;
-    slotInfo.fullPath = info.fullPath;
-    slotInfo.waveform = info.waveform;
+    slotInfo = info;
     repaint();
 }
 
@@ -154,12 +149,12 @@ void IRSlotComponent::paint (juce::Graphics& g)
     const auto look = cardLook (slotInfo, hovered);
     const float s = geometry.scale;
 
-    g.setColour (theme (0xff131920));
+    g.setColour (themeColour (0xff131920));
     g.fillRoundedRectangle (geometry.frame, 11.0f * s);
     g.setColour (look.outline);
     g.drawRoundedRectangle (geometry.frame, 11.0f * s, look.outlineThickness * s);
 
-    g.setColour (theme (0xffedf2f7));
+    g.setColour (themeColour (0xffedf2f7));
     g.setFont (boldFont (18.0f * s));
     g.drawText (title, geometry.caption, juce::Justification::centredLeft, true);
 
@@ -167,12 +162,12 @@ void IRSlotComponent::paint (juce::Graphics& g)
     g.fillEllipse (geometry.statusDot);
 
     const auto& box = geometry.waveformBox;
-    g.setColour (theme (0xff0f151b));
+    g.setColour (themeColour (0xff0f151b));
     g.fillRoundedRectangle (box, 7.0f * s);
-    g.setColour (theme (0xff27323d));
+    g.setColour (themeColour (0xff27323d));
     g.drawRoundedRectangle (box, 7.0f * s, s);
 
-    g.setColour (theme (0xff222d37));
+    g.setColour (themeColour (0xff222d37));
 
     for (int i = 1; i <= 3; ++i)
     {
@@ -206,7 +201,7 @@ void IRSlotComponent::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (theme (0xffaeb9c5).withAlpha (0.55f));
+        g.setColour (themeColour (0xffaeb9c5).withAlpha (0.55f));
         g.setFont (boldFont (13.0f * s));
         g.drawText ("NO IMPULSE LOADED", box, juce::Justification::centred, true);
     }
@@ -217,13 +212,13 @@ void IRSlotComponent::paint (juce::Graphics& g)
 
     if (look.showsArrows)
     {
-        g.setColour (theme (accentArgb));
+        g.setColour (themeColour (accentArgb));
         g.setFont (boldFont (20.0f * s));
         g.drawText ("<", geometry.previousArrow, juce::Justification::centred, false);
         g.drawText (">", geometry.nextArrow, juce::Justification::centred, false);
     }
 
-    g.setColour (theme (0xffaeb9c5).withAlpha ((juce::uint8) 184));
+    g.setColour (themeColour (0xffaeb9c5).withAlpha ((juce::uint8) 184));
     g.setFont (regularFont (10.5f * s));
     g.drawText (look.hintText, geometry.hint, juce::Justification::centred, true);
 }

@@ -71,7 +71,6 @@ public:
 
     const IrSlotInfo& getSlotInfo() const noexcept { return slotInfo; }
     const juce::String& getTitle() const noexcept { return title; }
-    bool isHovered() const noexcept { return hovered; }
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

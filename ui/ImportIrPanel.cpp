@@ -9,33 +9,16 @@
 namespace hollvane
 {
 
-namespace
-{
-    juce::Colour starred (juce::uint32 dark)
-    {
-        return themeColour (juce::Colour (dark));
-    }
-} // namespace
-
 ImportIrPanel::ImportIrPanel()
 {
     for (auto* field : { &fileNameEditor, &folderEditor })
     {
-        field->setColour (juce::TextEditor::backgroundColourId, starred (0xff0f151b));
-        field->setColour (juce::TextEditor::textColourId, starred (0xffedf2f7));
-        field->setColour (juce::TextEditor::outlineColourId, starred (0xff303a45));
-        field->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
-        field->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+        recolourTextEditor (*field);
         field->setFont (boldFont (13.0f));
     }
 
     for (auto* button : { &browseButton, &saveButton, &cancelButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, starred (0xff131920));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-        button->setColour (juce::TextButton::textColourOffId, starred (0xffedf2f7));
-        button->setColour (juce::TextButton::textColourOnId, starred (0xffedf2f7));
-    }
+        recolourTextButton (*button);
 
     for (auto* child : std::initializer_list<juce::Component*> { &fileNameEditor, &folderEditor, &browseButton, &saveButton, &cancelButton })
         addAndMakeVisible (child);
@@ -188,12 +171,12 @@ std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = starred (0xffaeb9c5);
+    const auto caption = themeColour (0xffaeb9c5);
     const auto centred = juce::Justification (juce::Justification::centred);
     const auto label = juce::Justification (juce::Justification::centredLeft);
 
     std::vector<PaintedText> texts {
-        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, starred (0xffedf2f7), 16.0f, centred, false },
+        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, centred, false },
         { "STATIC CHAIN TO WAV  |  PALM MUTE EXCLUDED", { x, y + 40, boxWidth, 16 }, caption, 9.5f, centred, false },
         { "FILE NAME", { x + 26, y + 66, 120, 14 }, caption, 9.0f, label, false },
         { "SAVE TO", { x + 26, y + 118, 120, 14 }, caption, 9.0f, label, false },
@@ -209,10 +192,10 @@ void ImportIrPanel::paint (juce::Graphics& g)
 {
     const SkinScope skin (*this);
 
-    g.fillAll (starred (0x88090d12));
+    g.fillAll (themeColour (0x88090d12));
 
     const auto box = boxBounds();
-    g.setColour (starred (0xff151c23));
+    g.setColour (themeColour (0xff151c23));
     g.fillRoundedRectangle (box, 10.0f);
     g.setColour (juce::Colour (0xf22793ff));
     g.drawRoundedRectangle (box, 10.0f, 1.3f);

@@ -40,28 +40,24 @@ namespace
         { 0xffedf2f7, 0xff172029 },
     }};
 
-    juce::Colour skinned (juce::uint32 dark, juce::uint32 light)
-    {
-        return juce::Colour (lightThemeActive ? light : dark);
-    }
-
-    void recolourTextEditor (juce::TextEditor& editor)
-    {
-        editor.setColour (juce::TextEditor::backgroundColourId, skinned (0xff0f151b, 0xffe8edef));
-        editor.setColour (juce::TextEditor::textColourId, skinned (0xffedf2f7, 0xff172029));
-        editor.setColour (juce::TextEditor::outlineColourId, skinned (0xff303a45, 0xff87949d));
-        editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
-        editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
-    }
-
-    void recolourTextButton (juce::TextButton& button)
-    {
-        button.setColour (juce::TextButton::buttonColourId, skinned (0xff131920, 0xffd7dee3));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-        button.setColour (juce::TextButton::textColourOffId, skinned (0xffedf2f7, 0xff172029));
-        button.setColour (juce::TextButton::textColourOnId, themeColour (juce::Colour (0xffedf2f7)));
-    }
 } // namespace
+
+void recolourTextEditor (juce::TextEditor& editor)
+{
+    editor.setColour (juce::TextEditor::backgroundColourId, themeColour (0xff0f151b));
+    editor.setColour (juce::TextEditor::textColourId, themeColour (0xffedf2f7));
+    editor.setColour (juce::TextEditor::outlineColourId, themeColour (0xff303a45));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+}
+
+void recolourTextButton (juce::TextButton& button)
+{
+    button.setColour (juce::TextButton::buttonColourId, themeColour (0xff131920));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
+    button.setColour (juce::TextButton::textColourOffId, themeColour (0xffedf2f7));
+    button.setColour (juce::TextButton::textColourOnId, themeColour (0xffedf2f7));
+}
 
 juce::Colour themeColour (juce::Colour dark) noexcept
 {

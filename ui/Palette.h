@@ -19,6 +19,14 @@ inline constexpr juce::uint32 accentArgb = 0xff2793ff;
     the palette's, otherwise the colour itself (alpha included). */
 juce::Colour themeColour (juce::Colour dark) noexcept;
 
+/** The same for a colour written as its ARGB value. */
+inline juce::Colour themeColour (juce::uint32 darkArgb) noexcept { return themeColour (juce::Colour (darkArgb)); }
+
+/** The active skin's colours of a text field and of a text button: what the
+    panels give theirs when built, and what recolourTree gives them later. */
+void recolourTextEditor (juce::TextEditor& editor);
+void recolourTextButton (juce::TextButton& button);
+
 /** Gives every text editor and text button below root (at any depth) the
     active skin's colours, and repaints the tree. */
 void recolourTree (juce::Component& root);

@@ -11,9 +11,6 @@ namespace
     {
         return a.loaded == b.loaded && a.fileName == b.fileName && a.fullPath == b.fullPath && a.waveform == b.waveform;
     }
-
-    // The palm-mute meter's box on the design grid, with its readout.
-    const juce::Rectangle<int> gainReductionMeterArea { 632, 784, 322, 46 };
 } // namespace
 
 HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcessor& p)
@@ -162,16 +159,14 @@ void HollvaneAudioProcessorEditor::applyTheme()
 
     themeButton.setButtonText (lightTheme ? "DARK" : "LIGHT");
 
-    const auto pick = [this] (juce::uint32 light, juce::uint32 dark) { return juce::Colour (lightTheme ? light : dark); };
-
+    // The theme button names the other skin, so its text keeps the accent.
     for (auto* button : themedButtons())
     {
-        const auto text = button == &themeButton ? juce::Colour (accentArgb) : pick (0xff172029, 0xffedf2f7);
+        recolourTextButton (*button);
 
-        button->setColour (juce::TextButton::buttonColourId, pick (0xffd7dee3, 0xff131920));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-        button->setColour (juce::TextButton::textColourOffId, text);
-        button->setColour (juce::TextButton::textColourOnId, pick (0xff172029, 0xffedf2f7));
+        if (button == &themeButton)
+            button->setColour (juce::TextButton::textColourOffId, juce::Colour (accentArgb));
+
         button->repaint();
     }
 

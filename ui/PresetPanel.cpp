@@ -9,11 +9,6 @@ namespace hollvane
 
 namespace
 {
-    juce::Colour skinned (bool light, juce::uint32 dark, juce::uint32 lightArgb)
-    {
-        return juce::Colour (light ? lightArgb : dark);
-    }
-
     void setToggle (juce::Button& button, bool on)
     {
         button.setToggleState (on, juce::dontSendNotification);
@@ -48,12 +43,7 @@ PresetPanel::PresetPanel()
     setToggle (factoryTabButton, true);
     setToggle (slotAButton, true);
 
-    const bool light = lightThemeActive;
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, skinned (light, 0xff0f151b, 0xffe8edef));
-    nameEditor.setColour (juce::TextEditor::textColourId, skinned (light, 0xffedf2f7, 0xff172029));
-    nameEditor.setColour (juce::TextEditor::outlineColourId, skinned (light, 0xff303a45, 0xff87949d));
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+    recolourTextEditor (nameEditor);
     nameEditor.setFont (boldFont (15.0f));
     nameEditor.setJustification (juce::Justification::centredLeft);
     addAndMakeVisible (nameEditor);
@@ -226,14 +216,13 @@ juce::Rectangle<float> PresetPanel::boxBounds() const noexcept
 
 std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
 {
-    const bool light = lightThemeActive;
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = themeColour (juce::Colour (0xffaeb9c5));
+    const auto caption = themeColour (0xffaeb9c5);
 
     std::vector<PaintedText> texts;
-    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, skinned (light, 0xffedf2f7, 0xff172029), 16.0f, false, false });
+    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, false, false });
 
     if (! saveMode && factoryTab)
         texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f, false, false });
@@ -252,13 +241,12 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
 void PresetPanel::paint (juce::Graphics& g)
 {
     const SkinScope skin (*this);
-    const bool light = lightThemeActive;
 
     // The scroll bars take the skin's colours as they are drawn. Stock
     // scroll bars read only their own colours, so they get them too.
     const std::pair<int, juce::Colour> scrollColours[] = {
-        { juce::ScrollBar::backgroundColourId, skinned (light, 0xff151c23, 0xffeef2f4) },
-        { juce::ScrollBar::trackColourId, skinned (light, 0xff27313b, 0xffd7dfe5) },
+        { juce::ScrollBar::backgroundColourId, themeColour (0xff151c23) },
+        { juce::ScrollBar::trackColourId, juce::Colour (lightThemeActive ? 0xffd7dfe5 : 0xff27313b) },
         { juce::ScrollBar::thumbColourId, juce::Colour (0xc72793ff) },
     };
 
@@ -269,10 +257,10 @@ void PresetPanel::paint (juce::Graphics& g)
         viewport.getHorizontalScrollBar().setColour (id, colour);
     }
 
-    g.fillAll (skinned (light, 0x88090d12, 0x66c5cdd3));
+    g.fillAll (themeColour (0x88090d12));
 
     const auto box = boxBounds();
-    g.setColour (skinned (light, 0xff151c23, 0xffeef2f4));
+    g.setColour (themeColour (0xff151c23));
     g.fillRoundedRectangle (box, 10.0f);
     g.setColour (juce::Colour (0xf22793ff));
     g.drawRoundedRectangle (box, 10.0f, 1.3f);

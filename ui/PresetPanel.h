@@ -20,8 +20,6 @@ namespace hollvane
 class PresetPanel : public juce::Component
 {
 public:
-    using PresetButton = hollvane::PresetButton;
-
     PresetPanel();
     ~PresetPanel() override;
 
@@ -41,8 +39,6 @@ public:
     void setStatus (const juce::String& text);
 
     bool isSaveMode() const noexcept { return saveMode; }
-    bool isFactoryTab() const noexcept { return factoryTab; }
-    int getTargetSlot() const noexcept { return targetSlot; }
     const juce::String& getStatusText() const noexcept { return statusText; }
 
     /** One text that paint draws. */

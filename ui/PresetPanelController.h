@@ -30,9 +30,6 @@ public:
     /** SAVE PRESET: save mode with an empty name. */
     void showSaveMode();
 
-    /** True between a row click and the load it asked for. */
-    bool isLoadPending() const noexcept { return loadPending; }
-
     /** From a row click to the load: the 6 ms fade has long reached silence. */
     static constexpr int loadDelayMs = 30;
 

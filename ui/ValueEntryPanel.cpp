@@ -9,30 +9,18 @@
 namespace hollvane
 {
 
-namespace
-{
-    juce::Colour star (juce::uint32 dark) { return themeColour (juce::Colour (dark)); }
-} // namespace
-
 ValueEntryPanel::ValueEntryPanel()
 {
     valueEditor.setMultiLine (false);
     valueEditor.setPasswordCharacter (0);
-    valueEditor.setColour (juce::TextEditor::backgroundColourId, star (0xff0f151b));
-    valueEditor.setColour (juce::TextEditor::textColourId, star (0xffedf2f7));
-    valueEditor.setColour (juce::TextEditor::outlineColourId, star (0xff303a45));
-    valueEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
-    valueEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+    recolourTextEditor (valueEditor);
     valueEditor.setFont (boldFont (18.0f));
     valueEditor.setJustification (juce::Justification::centred);
     addAndMakeVisible (valueEditor);
 
     for (auto* button : { &setButton, &cancelButton })
     {
-        button->setColour (juce::TextButton::buttonColourId, star (0xff131920));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-        button->setColour (juce::TextButton::textColourOffId, star (0xffedf2f7));
-        button->setColour (juce::TextButton::textColourOnId, star (0xffedf2f7));
+        recolourTextButton (*button);
         addAndMakeVisible (button);
     }
 
@@ -104,7 +92,7 @@ void ValueEntryPanel::commitEntry()
     if (std::isnan (typed))
         typed = 0.0;
 
-    const auto clamp = [this] (double v) { return v < minimumValue ? minimumValue : std::min (v, maximumValue); };
+    const auto clamp = [this] (double v) { return juce::jlimit (minimumValue, maximumValue, v); };
 
     double value = clamp ((typed - displayOffset) / displayScale);
 
@@ -127,7 +115,7 @@ std::vector<PaintItem> ValueEntryPanel::paintItems() const
     items[0].kind = PaintItem::Kind::fill;
     items[0].area = body;
     items[0].corner = 9.0f;
-    items[0].colour = star (0xff11171d).withAlpha ((juce::uint8) 0xf7);
+    items[0].colour = themeColour (0xff11171d).withAlpha ((juce::uint8) 0xf7);
 
     items[1].kind = PaintItem::Kind::outline;
     items[1].area = body;
@@ -139,13 +127,13 @@ std::vector<PaintItem> ValueEntryPanel::paintItems() const
     items[2].area = juce::Rectangle<int> (10, 8, w - 20, 18).toFloat();
     items[2].text = "EXACT VALUE";
     items[2].font = { true, 12.5f };
-    items[2].colour = star (0xffedf2f7);
+    items[2].colour = themeColour (0xffedf2f7);
 
     items[3].kind = PaintItem::Kind::text;
     items[3].area = juce::Rectangle<int> (10, 26, w - 20, 14).toFloat();
     items[3].text = rangeText;
     items[3].font = { true, 9.0f };
-    items[3].colour = star (0xffaeb9c5);
+    items[3].colour = themeColour (0xffaeb9c5);
 
     return items;
 }
