@@ -14,6 +14,8 @@ struct IrSlotInfo
     juce::String fileName;
     juce::String fullPath;
     std::vector<float> waveform;
+
+    bool operator== (const IrSlotInfo&) const = default;
 };
 
 inline constexpr int waveformPoints = 220;

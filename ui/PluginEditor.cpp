@@ -5,14 +5,6 @@
 
 using namespace hollvane;
 
-namespace
-{
-    bool sameSlotInfo (const IrSlotInfo& a, const IrSlotInfo& b)
-    {
-        return a.loaded == b.loaded && a.fileName == b.fileName && a.fullPath == b.fullPath && a.waveform == b.waveform;
-    }
-} // namespace
-
 HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p)
@@ -89,7 +81,7 @@ void HollvaneAudioProcessorEditor::showSlotInfo (IRSlotComponent& card, int slot
 {
     const auto info = processorRef.getSlotInfo (slot);
 
-    if (! sameSlotInfo (info, card.getSlotInfo()))
+    if (info != card.getSlotInfo())
         card.setSlotInfo (info);
 }
 
