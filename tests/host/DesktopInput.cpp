@@ -8,8 +8,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstdio>
-#include <mutex>
 #include <vector>
 
 namespace desktop
@@ -77,34 +75,6 @@ namespace
         return done();
     }
 } // namespace
-
-void handleXErrorsAsAHostDoes()
-{
-    static std::once_flag installed;
-
-    std::call_once (installed, []
-    {
-        // Windows come and go between one request and the next (a dialog
-        // closes while JUCE asks which window holds the focus, or while a
-        // test walks the window tree), and the X server then answers with
-        // BadWindow. Xlib's default handler ends the whole process for any
-        // error. A DAW installs a handler of its own, as JUCE's standalone
-        // hosts do, and carries on; so does the test host, and it names any
-        // error other than a window that went away.
-        XSetErrorHandler ([] (::Display* d, XErrorEvent* event)
-        {
-            if (event->error_code != BadWindow)
-            {
-                char text[128] = {};
-                XGetErrorText (d, event->error_code, text, sizeof (text));
-                std::fprintf (stderr, "X error ignored, as a host does: %s (request %d, resource 0x%lx)\n",
-                              text, (int) event->request_code, (unsigned long) event->resourceid);
-            }
-
-            return 0;
-        });
-    });
-}
 
 Session::Session()
 {

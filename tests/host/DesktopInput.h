@@ -17,13 +17,6 @@ namespace desktop
 {
     using WindowId = unsigned long;
 
-    /** Installs, once per process, the X error handler a host needs: one
-        that goes on after an error, where Xlib's own ends the process. It
-        names every error but a window that went away. Every connection of
-        the process shares it: the host's JUCE, the plug-in's JUCE and the
-        test's own. */
-    void handleXErrorsAsAHostDoes();
-
     class Session
     {
     public:

@@ -1,7 +1,5 @@
 #include "host/HostedPlugin.h"
 
-#include "host/DesktopInput.h"
-
 #include <gtest/gtest.h>
 
 namespace hosted
@@ -24,7 +22,6 @@ juce::PluginDescription describe()
 
 std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize)
 {
-    desktop::handleXErrorsAsAHostDoes();
     juce::VST3PluginFormat format;
     juce::String error;
     auto instance = format.createInstanceFromDescription (describe(), sampleRate, blockSize, error);

@@ -1,7 +1,12 @@
-// Entry point of every test binary: a private home folder, JUCE's message
-// manager, then GoogleTest.
+// Entry point of every test binary: a private home folder, an X error
+// handler where the tests put windows on screen, JUCE's message manager,
+// then GoogleTest.
 
 #include <juce_events/juce_events.h>
+
+#if HOLLVANE_TEST_WINDOWS
+ #include "support/XErrors.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,10 @@ int main (int argc, char** argv)
 {
     const PrivateHome home;
     testing::InitGoogleTest (&argc, argv);
+
+   #if HOLLVANE_TEST_WINDOWS
+    test_support::handleXErrorsAsAHostDoes();
+   #endif
 
     int result = 0;
     {
