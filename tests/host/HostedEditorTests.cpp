@@ -30,6 +30,16 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    /** Runs the message loop until every call queued so far has run. */
+    void runQueuedCalls()
+    {
+        const auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+
+        for (int i = 0; i < 1000 && ! *done; ++i)
+            pumpMessages (1);
+    }
 } // namespace
 
 TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
@@ -88,9 +98,14 @@ namespace
 
         // Deleted while still on screen: the host's embedding tears down its
         // own child windows first, which taking the window off screen first
-        // would already have destroyed.
+        // would already have destroyed. Before that, every call the embedding
+        // has queued must have run: JUCE 7.0.5's X11 embedding answers a move
+        // of the plug-in's window with a queued call to itself that does not
+        // check that the embedding still exists.
         ~HostedWindow()
         {
+            pumpMessages (100);
+            runQueuedCalls();
             editor.reset();
             pumpMessages (50);
         }
