@@ -30,6 +30,16 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    /** Runs the message loop until every call queued so far has run. */
+    void runQueuedCalls()
+    {
+        const auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+
+        for (int i = 0; i < 1000 && ! *done; ++i)
+            pumpMessages (1);
+    }
 } // namespace
 
 TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
@@ -88,13 +98,14 @@ namespace
 
         // Deleted while still on screen: the host's embedding tears down its
         // own child windows first, which taking the window off screen first
-        // would already have destroyed.
+        // would already have destroyed. Before that, every call the embedding
+        // has queued must have run: JUCE 7.0.5's X11 embedding answers a move
+        // of the plug-in's window with a queued call to itself that does not
+        // check that the embedding still exists.
         ~HostedWindow()
         {
-            // JUCE's X11 embedding answers a window resize with an async call
-            // that holds a raw pointer to itself; one still queued when the
-            // window goes would run on freed memory. Let them all run first.
             pumpMessages (100);
+            runQueuedCalls();
             editor.reset();
             pumpMessages (50);
         }
@@ -134,11 +145,17 @@ namespace
         return 0.0f;
     }
 
-    /** Sets a parameter from the host's side, by its text as the plug-in reads it. */
-    void hostSets (juce::AudioPluginInstance& plugin, const char* name, const char* text)
+    /** Sets parameters from the host's side, in order, each by its text as
+        the plug-in reads it. */
+    void hostSets (juce::AudioPluginInstance& plugin, std::initializer_list<std::pair<const char*, const char*>> values)
     {
-        if (auto* p = hosted::findParameter (plugin, name))
-            p->setValueNotifyingHost (p->getValueForText (text));
+        for (const auto& [name, text] : values)
+        {
+            if (auto* p = hosted::findParameter (plugin, name))
+                p->setValueNotifyingHost (p->getValueForText (text));
+            else
+                ADD_FAILURE() << "the host finds no parameter " << name;
+        }
     }
 } // namespace
 
@@ -173,12 +190,10 @@ TEST (HostedEditor, WithVolumeLinkOnTheHostHearsOfThePartnerItMoved)
     ASSERT_NE (plugin, nullptr);
     HostedWindow window (*plugin);
 
-    hostSets (*plugin, "IR A Level", "-3");
-    hostSets (*plugin, "IR B Level", "0");
-    hostSets (*plugin, "IR Volume Link", "1");
+    hostSets (*plugin, { { "IR A Level", "-3" }, { "IR B Level", "0" }, { "IR Volume Link", "1" } });
     pumpMessages (100);
 
-    hostSets (*plugin, "IR A Level", "-1");
+    hostSets (*plugin, { { "IR A Level", "-1" } });
     pumpMessages (200);
 
     const auto state = pluginState (*plugin);
@@ -197,16 +212,14 @@ TEST (HostedEditor, AStateWithTiltLinkOnRestoresBothTiltsExactly)
     const auto plugin = hosted::load();
     ASSERT_NE (plugin, nullptr);
 
-    hostSets (*plugin, "IR Tilt Link", "1");
-    hostSets (*plugin, "IR A Tilt", "1.5");
-    hostSets (*plugin, "IR B Tilt", "0");
+    hostSets (*plugin, { { "IR Tilt Link", "1" }, { "IR A Tilt", "1.5" }, { "IR B Tilt", "0" } });
     pumpMessages (50);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
     HostedWindow window (*plugin);
-    hostSets (*plugin, "IR A Tilt", "-2");
+    hostSets (*plugin, { { "IR A Tilt", "-2" } });
     pumpMessages (100);
 
     plugin->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -224,12 +237,8 @@ TEST (HostedEditor, OpeningAndClosingTheEditorChangesNothingInTheState)
     const auto plugin = hosted::load();
     ASSERT_NE (plugin, nullptr);
 
-    hostSets (*plugin, "IR Volume Link", "1");
-    hostSets (*plugin, "IR Tilt Link", "1");
-    hostSets (*plugin, "IR A Level", "-7");
-    hostSets (*plugin, "IR B Level", "5");
-    hostSets (*plugin, "IR A Tilt", "2");
-    hostSets (*plugin, "Guitar EQ HP", "130");
+    hostSets (*plugin, { { "IR Volume Link", "1" }, { "IR Tilt Link", "1" }, { "IR A Level", "-7" },
+                         { "IR B Level", "5" }, { "IR A Tilt", "2" }, { "Guitar EQ HP", "130" } });
     pumpMessages (50);
 
     const auto before = pluginState (*plugin);

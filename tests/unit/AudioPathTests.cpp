@@ -115,6 +115,33 @@ TEST_F (AudioPathTest, FullRefinePlaysTheCorrectedIrRaisedByTheMorphGain)
                            m * k * mixTrim, "neutral");
 }
 
+TEST (MorphGain, RaisesAQuieterMorphToTheLoadedLoudnessByAtMostSixDecibels)
+{
+    // Energies of the loaded IR (variant 0) and the neutral one (variant 1)
+    // and their cross term; the other variants are silent.
+    const auto gram = [] (double loaded, double neutral, double between)
+    {
+        GramMatrix g {};
+        g[0] = loaded;
+        g[(size_t) numIrVariants + 1] = neutral;
+        g[1] = g[(size_t) numIrVariants] = between;
+        return g;
+    };
+
+    struct Case { const char* what; GramMatrix g; float refine; double expected; };
+    const Case cases[] = {
+        { "3 dB quieter",                       gram (2.0, 1.0, 0.0),  1.0f, std::sqrt (2.0) },
+        { "12 dB quieter: 6 dB at most",        gram (16.0, 1.0, 0.0), 1.0f, std::pow (10.0, 6.0 / 20.0) },
+        { "louder: never lowered",              gram (1.0, 4.0, 0.0),  1.0f, 1.0 },
+        { "half refined, with the cross term",  gram (4.0, 1.0, 1.0),  0.5f, std::sqrt (4.0 / 1.75) },
+        { "refine 0 plays the loaded IR alone", gram (4.0, 1.0, 0.0),  0.0f, 1.0 },
+        { "no loaded energy",                   gram (0.0, 1.0, 0.0),  1.0f, 1.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (morphGain (c.g, c.refine, 0.0f, 0.0f), c.expected, 1.0e-5) << c.what;
+}
+
 TEST_F (AudioPathTest, EffectsBypassLeavesTheLoadedIrAtItsLevelAndTheChainOff)
 {
     prepare ({ { ParamIds::fxBypass, 1.0f }, { ParamIds::refine, 2.0f }, { ParamIds::body, 1.0f },

@@ -52,7 +52,8 @@ namespace
             const auto folder = files.get().getChildFile ("cabs");
             folder.createDirectory();
 
-            for (const auto* name : { "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav", "amp.wav", "X.WAV" })
+            // "mid.wav" sorts between the capitals only when case is ignored.
+            for (const auto* name : { "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav", "amp.wav", "mid.wav", "X.WAV" })
                 audio_files::write (folder.getChildFile (name), audio_files::tones (1, 256, 44100.0), 44100.0);
 
             folder.getChildFile ("notes.txt").replaceWithText ("not audio");
@@ -124,8 +125,8 @@ TEST_F (EditorActions, PressesAndDropsOnTheCardsLoadStepChooseAndClear)
     // The arrows step through the folder in natural, case-sensitive order and wrap.
     struct Step { float x; const char* loaded; };
     const Step steps[] = {
-        { 300, "IR 10.wav" }, { 300, "Room.wav" }, { 300, "X.WAV" }, { 300, "amp.wav" }, { 300, "IR 1.wav" },
-        { 30, "amp.wav" }, { 30, "X.WAV" }, { 52, "Room.wav" }, { 283, "X.WAV" },
+        { 300, "IR 10.wav" }, { 300, "Room.wav" }, { 300, "X.WAV" }, { 300, "amp.wav" }, { 300, "mid.wav" }, { 300, "IR 1.wav" },
+        { 30, "mid.wav" }, { 30, "amp.wav" }, { 52, "X.WAV" }, { 283, "amp.wav" },
     };
 
     for (const auto& step : steps)

@@ -142,7 +142,10 @@ TEST (ImpulseFiles, StepWrapsBothWaysAndFallsBackToTheEnds)
 //==============================================================================
 TEST_F (ImpulseBrowsingTest, StepsThroughARealFolderInBothDirections)
 {
+    // A lower-case name that sorts between the capitals only when case is
+    // ignored: without it the case-blind order is a rotation of the same cycle.
     const auto folder = fixtureFolder();
+    writeIr (folder.getChildFile ("mid.wav"));
 
     struct Case { int slot; const char* from; int direction; const char* to; };
     const Case cases[] = {
@@ -151,11 +154,12 @@ TEST_F (ImpulseBrowsingTest, StepsThroughARealFolderInBothDirections)
         { 0, "IR 10.wav", 1, "Room.wav" },
         { 0, "Room.wav", 1, "X.WAV" },
         { 0, "X.WAV", 1, "amp.wav" },
-        { 0, "amp.wav", 1, "IR 1.wav" },
-        { 0, "IR 1.wav", -1, "amp.wav" },
+        { 0, "amp.wav", 1, "mid.wav" },
+        { 0, "mid.wav", 1, "IR 1.wav" },
+        { 0, "IR 1.wav", -1, "mid.wav" },
         { 0, "IR 10.wav", -1, "IR 2.wav" },
         { 1, "Room.wav", -1, "IR 10.wav" },
-        { 1, "amp.wav", 1, "IR 1.wav" },
+        { 1, "mid.wav", 1, "IR 1.wav" },
     };
 
     for (const auto& [slot, from, direction, to] : cases)

@@ -43,6 +43,15 @@ namespace
         0xffeef2f4,          // a light colour is no dark one
     };
 
+    /** A colour id's expected colour in each skin. */
+    struct SkinColour
+    {
+        int id;
+        juce::uint32 dark, light;
+
+        juce::uint32 in (bool lightSkin) const { return lightSkin ? light : dark; }
+    };
+
     juce::Colour pixel (const juce::Image& image, float x, float y)
     {
         return image.getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
@@ -104,14 +113,13 @@ TEST (Palette, RecolourTreeReachesNestedTextEditorsAndButtonsOnly)
     group.addChildComponent (nestedEditor);
     group.addChildComponent (label);
 
-    struct Expected { int id; juce::uint32 dark, light; };
-    const Expected buttonColours[] = {
+    const SkinColour buttonColours[] = {
         { juce::TextButton::buttonColourId,   0xff131920, 0xffd7dee3 },
         { juce::TextButton::buttonOnColourId, 0xff2793ff, 0xff2793ff },
         { juce::TextButton::textColourOffId,  0xffedf2f7, 0xff172029 },
         { juce::TextButton::textColourOnId,   0xffedf2f7, 0xff172029 },
     };
-    const Expected editorColours[] = {
+    const SkinColour editorColours[] = {
         { juce::TextEditor::backgroundColourId,     0xff0f151b, 0xffe8edef },
         { juce::TextEditor::textColourId,           0xffedf2f7, 0xff172029 },
         { juce::TextEditor::outlineColourId,        0xff303a45, 0xff87949d },
@@ -126,13 +134,13 @@ TEST (Palette, RecolourTreeReachesNestedTextEditorsAndButtonsOnly)
 
         for (const auto& e : buttonColours)
         {
-            const auto want = light ? e.light : e.dark;
+            const auto want = e.in (light);
             EXPECT_EQ (topButton.findColour (e.id).getARGB(), want) << e.id << " light " << light;
             EXPECT_EQ (nestedButton.findColour (e.id).getARGB(), want) << e.id << " light " << light;
         }
 
         for (const auto& e : editorColours)
-            EXPECT_EQ (nestedEditor.findColour (e.id).getARGB(), light ? e.light : e.dark) << e.id << " light " << light;
+            EXPECT_EQ (nestedEditor.findColour (e.id).getARGB(), e.in (light)) << e.id << " light " << light;
 
         EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colours::red);
     }
@@ -160,8 +168,7 @@ TEST (Fonts, BothTypefacesAreInterAndSharedAcrossCalls)
 
 TEST (LookAndFeel, SkinSetsTheDefaultColoursOfItsComponents)
 {
-    struct Expected { int id; juce::uint32 dark, light; };
-    const Expected colours[] = {
+    const SkinColour colours[] = {
         { juce::Slider::rotarySliderFillColourId,    0xff2793ff, 0xff2793ff },
         { juce::Slider::rotarySliderOutlineColourId, 0xff303a45, 0xff87949d },
         { juce::TextButton::buttonColourId,          0xff131920, 0xffd7dee3 },
@@ -177,7 +184,7 @@ TEST (LookAndFeel, SkinSetsTheDefaultColoursOfItsComponents)
         EXPECT_EQ (lightThemeActive, light);
 
         for (const auto& e : colours)
-            EXPECT_EQ (laf.findColour (e.id).getARGB(), light ? e.light : e.dark) << e.id << " light " << light;
+            EXPECT_EQ (laf.findColour (e.id).getARGB(), e.in (light)) << e.id << " light " << light;
     }
 }
 

@@ -361,7 +361,7 @@ TEST_F (StateBlobTest, ChangesArrivingFromARestoreOrAFactorySettingAreMarkedAsAp
     ASSERT_EQ (witness.seen.size(), 2u);
     EXPECT_FALSE (witness.seen.back());
 
-    // The factory setting sets tilt A back to 0 as part of its pass.
+    // The factory setting sets tilt A (to 1.5) as part of its pass.
     juce::String error;
     ASSERT_TRUE (processor.loadFactoryPreset (0, 0, &error)) << error;
     ASSERT_EQ (witness.seen.size(), 3u);
