@@ -1,5 +1,8 @@
 #include "engine/IrFiles.h"
 
+#include "engine/CompressedAudio.h"
+#include "engine/RegularFiles.h"
+
 namespace hollvane
 {
 
@@ -71,6 +74,23 @@ namespace
         const auto bytesPerFrame = (juce::int64) std::max (1u, reader.bitsPerSample / 8) * std::max (1u, reader.numChannels);
         return file.getSize() / bytesPerFrame;
     }
+
+    /** Whether every sample is a number the engine can work with. A float
+        file can hold NaN, infinities or values near the largest float, and
+        any of them would make every block the slot plays non-finite. */
+    bool holdsPlayableSamples (const juce::AudioBuffer<float>& samples)
+    {
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+        {
+            const auto* data = samples.getReadPointer (c);
+
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+                if (! (std::abs (data[i]) <= maxIrSampleMagnitude)) // false for NaN too
+                    return false;
+        }
+
+        return true;
+    }
 } // namespace
 
 bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFileContents& result, juce::String& error)
@@ -78,6 +98,13 @@ bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFi
     if (! file.existsAsFile())
     {
         error = "File not found";
+        return false;
+    }
+
+    // A FIFO or a device would block the reader, or never end.
+    if (! isRegularFile (file))
+    {
+        error = "Unsupported audio file";
         return false;
     }
 
@@ -98,10 +125,26 @@ bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFi
     const auto frames = std::max<juce::int64> (0, std::min ({ reader->lengthInSamples, twoSeconds, maxIrFrames,
                                                               framesTheFileCanHold (*reader, file) }));
 
+    // JUCE's readers of compressed formats stand in silence for what they
+    // cannot decode; a file cut short must not load as a silent cabinet.
+    // Nor one cut before its first audio, which JUCE reads as no samples.
+    if (const auto decoded = framesThatDecode (file, reader->getFormatName(), frames);
+        decoded >= 0 && (decoded < frames || frames == 0))
+    {
+        error = "Could not read impulse";
+        return false;
+    }
+
     juce::AudioBuffer<float> samples (channels, (int) frames);
     samples.clear();
 
     if (frames > 0 && ! reader->read (&samples, 0, (int) frames, 0, true, channels == 2))
+    {
+        error = "Could not read impulse";
+        return false;
+    }
+
+    if (! holdsPlayableSamples (samples))
     {
         error = "Could not read impulse";
         return false;

@@ -43,13 +43,22 @@ struct IrFileContents
 /** The most frames an IR file gives: two seconds even at 768 kHz. */
 inline constexpr juce::int64 maxIrFrames = 1 << 21;
 
+/** The largest sample magnitude an IR may hold: 120 dB above full scale, far
+    beyond any recording, yet low enough that no sum the engine forms from
+    the longest IR can overflow a float. */
+inline constexpr float maxIrSampleMagnitude = 1.0e6f;
+
 /** Reads the first two seconds and at most two channels of an audio file.
     IR files come from anywhere (folders, drag and drop, shared presets), so
     the length a header claims is bounded by two seconds of its rate, by
     maxIrFrames and, for uncompressed formats, by what the file's size can
-    hold, before anything is allocated. Returns false with one of the
-    messages "File not found", "Unsupported audio file" or "Could not read
-    impulse". */
+    hold, before anything is allocated. Only regular files are opened (a
+    FIFO would block, a device never end). A compressed file must decode
+    the frames it announces, and at least one, and every sample must be finite and within
+    maxIrSampleMagnitude. Returns false with one of the messages "File not
+    found", "Unsupported audio file" (also for a file that is no regular
+    file) or "Could not read impulse" (also for a file cut short or holding
+    samples no IR can). */
 bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFileContents& result, juce::String& error);
 
 } // namespace hollvane

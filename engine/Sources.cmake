@@ -20,5 +20,7 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Presets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeFileWrite.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RegularFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CompressedAudio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorExport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIr.cpp)

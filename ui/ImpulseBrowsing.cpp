@@ -1,6 +1,7 @@
 #include "ui/ImpulseBrowsing.h"
 
 #include "engine/Processor.h"
+#include "engine/RegularFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -77,8 +78,9 @@ juce::Array<juce::File> impulseFilesIn (const juce::File& folder)
     if (! folder.isDirectory())
         return files;
 
+    // Regular files only: a step onto a FIFO would block the load for good.
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (isImpulseFileName (file.getFileName()))
+        if (isImpulseFileName (file.getFileName()) && isRegularFile (file))
             files.add (file);
 
     std::sort (files.begin(), files.end(), compareFileNames);
