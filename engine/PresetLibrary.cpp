@@ -6,12 +6,12 @@
 #include "engine/FactoryBank.h"
 #include "engine/IrFiles.h"
 #include "engine/Presets.h"
+#include "engine/RegularFiles.h"
 #include "engine/SafeFileWrite.h"
 #include "engine/StateXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <limits>
 
 namespace hollvane
 {
@@ -36,22 +36,34 @@ namespace
         juce::String name;
     };
 
-    /** The whole file behind a slot's path, when that names an existing file
-        whose bytes read and number at least one. */
-    std::optional<EmbeddedIr> readEmbeddableIr (const juce::String& path)
+    /** What a slot's IR file gives a preset: nothing when the path names no
+        regular file whose bytes read and number at least one (the preset
+        then embeds nothing for the slot, as for a deleted file), or a file
+        too large for any preset to carry. */
+    struct Embeddable
+    {
+        std::optional<EmbeddedIr> ir;
+        bool tooLarge = false;
+    };
+
+    Embeddable readEmbeddableIr (const juce::String& path)
     {
         const auto file = fileFromStoredPath (path);
 
-        if (! file.existsAsFile())
+        if (! isRegularFile (file))
             return {};
 
-        EmbeddedIr ir;
+        // Checked before anything is read: a slot that plays two seconds of
+        // a long recording would otherwise embed all of it.
+        if (file.getSize() > maxEmbeddedIrBytes)
+            return { std::nullopt, true };
 
-        if (! file.loadFileAsData (ir.data) || ir.data.isEmpty())
+        auto data = readRegularFile (file, maxEmbeddedIrBytes);
+
+        if (! data.has_value() || data->isEmpty())
             return {};
 
-        ir.name = fileNameOfPath (path);
-        return ir;
+        return { EmbeddedIr { std::move (*data), fileNameOfPath (path) }, false };
     }
 
     /** The preset's root element, its attributes in the order the format fixes. */
@@ -78,14 +90,51 @@ namespace
     /** The preset's root element, or null when the file holds no XML element. */
     std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
+        // Bounded before it is read: a preset named after /dev/zero, or any
+        // file larger than savePreset ever writes, is no preset.
+        const auto bytes = readRegularFile (file, maxPresetFileBytes);
 
-        if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+        if (! bytes.has_value())
             return {};
 
         // Decodes by byte-order mark, and text that is not UTF-8 as Windows-1252,
         // where JUCE's file parser would take any bytes for UTF-8.
-        return parseUntrustedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+        return parseUntrustedXml (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()));
+    }
+
+    bool holdsExactly (const juce::File& file, const juce::MemoryBlock& content)
+    {
+        if (! isRegularFile (file) || file.getSize() != (juce::int64) content.getSize())
+            return false;
+
+        const auto bytes = readRegularFile (file, (juce::int64) content.getSize());
+        return bytes.has_value() && *bytes == content;
+    }
+
+    /** Whether the file holds an IR that plays: a project may point at it. */
+    bool holdsAPlayableIr (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        IrFileContents contents;
+        juce::String ignored;
+        return readIrFile (formats, file, contents, ignored);
+    }
+
+    /** Where an embedded IR goes in the cache. A cache file of the name is
+        replaced only when it holds the same bytes or no IR that plays (one
+        spoilt by hand, or cut short): one that plays another cabinet may be
+        what a saved project points at, when two presets of one name (shared
+        ones, or one saved again with another IR) embed files of one name.
+        Then the content gets a name of its own. */
+    juce::File cacheFileFor (const juce::File& cacheFolder, const juce::String& name, const juce::MemoryBlock& content)
+    {
+        const auto plain = fileDirectlyIn (cacheFolder, name);
+
+        if (plain == juce::File() || ! plain.exists() || holdsExactly (plain, content) || ! holdsAPlayableIr (plain))
+            return plain;
+
+        return fileDirectlyIn (cacheFolder, contentTaggedName (name, content));
     }
 } // namespace
 
@@ -100,7 +149,12 @@ bool PresetLibrary::save (const juce::String& name, const juce::MemoryBlock& sta
 
     // The files are read here, outside every lock, so that a slow disk never
     // holds up the editor's slot display.
-    const auto xml = makePresetXml (trimmed, state, { readEmbeddableIr (paths[0]), readEmbeddableIr (paths[1]) });
+    const std::array embeddable { readEmbeddableIr (paths[0]), readEmbeddableIr (paths[1]) };
+
+    if (embeddable[0].tooLarge || embeddable[1].tooLarge)
+        return reportFailure (error, "Could not save preset");
+
+    const auto xml = makePresetXml (trimmed, state, { embeddable[0].ir, embeddable[1].ir });
 
     // Decided before anything is written: a name that leaves no file name
     // writes nothing, not even the folder.
@@ -172,10 +226,11 @@ std::optional<juce::MemoryBlock> PresetLibrary::read (const juce::File& presetFi
 
         // Whatever the name says, the file lands in the cache folder, and it
         // is read back through the same bounded reader as any IR file.
-        const auto cached = fileDirectlyIn (cacheFolder, presetIrCacheName (presetFile, slot,
-                                                                          preset.getProperty (embeddedNames[slot]).toString()));
+        const auto cached = cacheFileFor (cacheFolder, presetIrCacheName (presetFile, slot,
+                                                                        preset.getProperty (embeddedNames[slot]).toString()),
+                                          ir);
 
-        if (cached == juce::File() || ! replaceFileSafely (cached, ir))
+        if (cached == juce::File() || ! (holdsExactly (cached, ir) || replaceFileSafely (cached, ir)))
             return failure (error, "Could not restore embedded IR");
 
         state.setProperty (StateAttributes::irPath[slot], cached.getFullPathName(), nullptr);

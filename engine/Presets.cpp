@@ -7,6 +7,8 @@
 #include "engine/IrFiles.h"
 #include "engine/StateXml.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +59,32 @@ namespace
             hash = (hash ^ static_cast<std::uint8_t> (*p)) * 16777619u;
 
         return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 8);
+    }
+
+    /** 64-bit FNV-1a over the bytes, as sixteen hex digits: wide enough that
+        two IRs in one cache folder never meet by chance. */
+    juce::String contentHash (const juce::MemoryBlock& content)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        const auto* bytes = static_cast<const std::uint8_t*> (content.getData());
+
+        for (size_t i = 0; i < content.getSize(); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+
+        return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16);
+    }
+
+    /** Whether an audio format reads files by this name's extension. */
+    bool hasAudioFileExtension (const juce::String& name)
+    {
+        const auto dot = name.lastIndexOfChar ('.');
+
+        if (dot < 0)
+            return false;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return formats.findFormatForFileExtension (name.substring (dot)) != nullptr;
     }
 } // namespace
 
@@ -128,7 +156,7 @@ juce::String presetIrCacheName (const juce::File& presetFile, int slot, const ju
     if (irName.isEmpty())
         irName = slotA ? "IR_A.wav" : "IR_B.wav";
 
-    if (! (irName.endsWithIgnoreCase (".wav") || irName.endsWithIgnoreCase (".aif") || irName.endsWithIgnoreCase (".aiff")))
+    if (! hasAudioFileExtension (irName))
         irName << ".wav";
 
     auto presetPart = juce::File::createLegalFileName (presetFile.getFileNameWithoutExtension());
@@ -154,6 +182,15 @@ juce::String presetIrCacheName (const juce::File& presetFile, int slot, const ju
 
     presetPart = cutToBytes (presetPart, maxFileNameBytes - utf8Bytes (slotPart) - utf8Bytes (irName) - utf8Bytes (hash));
     return presetPart + hash + slotPart + irName;
+}
+
+juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content)
+{
+    const int dot = cacheName.lastIndexOfChar ('.');
+    const auto extension = dot > 0 ? cacheName.substring (dot) : juce::String();
+    const auto stem = cacheName.dropLastCharacters (extension.length());
+    const auto tag = "~" + contentHash (content);
+    return cutToBytes (stem, maxFileNameBytes - utf8Bytes (tag) - utf8Bytes (extension)) + tag + extension;
 }
 
 //==============================================================================

@@ -47,15 +47,36 @@ bool naturallyBefore (const juce::String& a, const juce::String& b);
     for "???", which would otherwise be the hidden file ".hvpreset". */
 juce::String presetFileName (const juce::String& presetName);
 
+/** The largest IR file a preset embeds: four times what the loader ever
+    takes from a file (two seconds of at most 2^21 frames in two 32-bit
+    channels), which leaves room for files with more channels or a longer
+    tail than the loader reads. */
+inline constexpr juce::int64 maxEmbeddedIrBytes = juce::int64 { 64 } << 20;
+
+/** The largest preset file read: two embedded IRs of maxEmbeddedIrBytes in
+    JUCE's base-64 form (four characters for three bytes), and room for the
+    state blob and the XML around them. Anything larger (or a device such as
+    /dev/zero) was never written by savePreset. */
+inline constexpr juce::int64 maxPresetFileBytes = 2 * (maxEmbeddedIrBytes / 3 * 4 + 64) + (juce::int64 { 4 } << 20);
+
 /** JUCE's own base-64 form ("count.data"), refusing a count that the data
     after the point cannot hold, which JUCE's decoder would allocate as asked. */
 bool decodeBase64 (const juce::String& text, juce::MemoryBlock& result);
 
 /** The name in "PresetIRCache" of the IR a preset file embeds for a slot
-    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. A name that would
-    pass maxFileNameBytes is shortened (see the definition) so that every
-    preset can be restored, whatever its file and IR are called. */
+    (0 is A, any other value B), e.g. Lead_A_Room 1.wav. The embedded name
+    keeps its extension when an audio format reads files by it (cab.flac,
+    cab.ogg), so that the cached copy reads back; any other name gets
+    ".wav". A name that would pass maxFileNameBytes is shortened (see the
+    definition) so that every preset can be restored, whatever its file and
+    IR are called. */
 juce::String presetIrCacheName (const juce::File& presetFile, int slot, const juce::String& embeddedName);
+
+/** The cache name for content that differs from what a cache file of that
+    name already holds: a hash of the content before the extension, e.g.
+    Lead_A_Room 1~0123456789abcdef.wav, shortened by whole characters to fit
+    maxFileNameBytes. The same content always gets the same name. */
+juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content);
 
 //==============================================================================
 // The factory bank as a preset list.

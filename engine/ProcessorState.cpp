@@ -34,6 +34,29 @@ namespace
         pieces.add (text.substring (start));
         return pieces;
     }
+
+    /** The tree with every parameter value that reads as no finite number
+        ("nan", "inf") replaced by the parameter's default. Such a value would
+        play as non-finite audio, and every state saved afterwards would
+        carry it on; out-of-range finite values are the parameters' to clamp. */
+    juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, juce::AudioProcessorValueTreeState& parameters)
+    {
+        static const juce::Identifier idKey ("id"), valueKey ("value");
+
+        for (auto child : tree)
+        {
+            auto* parameter = parameters.getParameter (child.getProperty (idKey).toString());
+
+            if (parameter == nullptr || ! child.hasProperty (valueKey))
+                continue;
+
+            // Read as the parameter tree reads it.
+            if (const auto value = static_cast<float> (child.getProperty (valueKey)); ! std::isfinite (value))
+                child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+
+        return tree;
+    }
 } // namespace
 
 void HollvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -71,7 +94,7 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr)
         return;
 
-    const auto tree = valueTreeFromElement (*xml);
+    const auto tree = withFiniteParameterValues (valueTreeFromElement (*xml), parameters);
 
     if (! tree.isValid())
         return;

@@ -29,11 +29,27 @@ namespace
             || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
     }
 
-    /** Whether every element and attribute name in the text is a valid XML
-        name, as JUCE's elements insist. Declarations, comments and CDATA are
-        skipped; quoted values are not names. */
-    bool namesAreValid (juce::String::CharPointerType p)
+    // What the plug-in's own documents need, with room to spare: a state
+    // blob is two levels deep (the tree and its parameters) with about a
+    // hundred names in all, a preset file one level with seven attributes.
+    constexpr int maxDepth = 16;
+    constexpr int maxElements = 10000;
+    constexpr int maxAttributes = 10000;
+
+    /** Whether the text is XML that JUCE's parser can be trusted with: every
+        element and attribute name a valid XML name (as JUCE's elements
+        insist), no document type declaration (JUCE expands entities by
+        recursion without a bound, so one entity that names itself takes the
+        host down; our own files never carry one), elements nested no deeper
+        than maxDepth (JUCE reads children by recursion too) and no more
+        elements and attributes than a document of ours could hold (JUCE
+        pools attribute names at a cost that grows with the square of their
+        number). Comments, CDATA and processing instructions are skipped;
+        quoted values are not names. */
+    bool isSafeToParse (juce::String::CharPointerType p)
     {
+        int depth = 0, elements = 0, attributes = 0;
+
         const auto skipPast = [&p] (const char* end)
         {
             const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
@@ -59,12 +75,21 @@ namespace
             if (*p == '?')      { skipPast ("?>"); continue; }
             if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0) { skipPast ("-->"); continue; }
             if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("![CDATA["), 8) == 0) { skipPast ("]]>"); continue; }
-            if (*p == '!')      { skipPast (">"); continue; }
-            if (*p == '/')      ++p;
+            if (*p == '!')      return false; // <!DOCTYPE, <!ENTITY and their kin
+
+            const bool closing = *p == '/';
+
+            if (closing)
+                ++p;
 
             p.incrementToEndOfWhitespace();
 
             if (! nameIsValid())
+                return false;
+
+            if (closing)
+                --depth;
+            else if (++elements > maxElements || ++depth > maxDepth)
                 return false;
 
             // Inside the tag: attribute names, and values in quotes.
@@ -81,11 +106,18 @@ namespace
                     if (! p.isEmpty())
                         ++p;
                 }
-                else if (juce::CharacterFunctions::isWhitespace (c) || c == '=' || c == '/')
+                else if (c == '/')
+                {
+                    ++p;
+
+                    if (*p == '>' && ! closing)
+                        --depth; // an empty element, <a/>
+                }
+                else if (juce::CharacterFunctions::isWhitespace (c) || c == '=')
                 {
                     ++p;
                 }
-                else if (! nameIsValid())
+                else if (! nameIsValid() || ++attributes > maxAttributes)
                 {
                     return false;
                 }
@@ -129,7 +161,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (! namesAreValid (text.getCharPointer()))
+    if (! isSafeToParse (text.getCharPointer()))
         return {};
 
     return juce::parseXML (text);

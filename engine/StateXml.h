@@ -24,7 +24,10 @@ namespace StateAttributes
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes);
 
 /** Parses XML text that came from outside (a project, a preset file), or
-    gives null when it is not valid XML with valid names. */
+    gives null when it is not valid XML with valid names, or is shaped as no
+    document of ours is in ways JUCE's parser cannot take safely: a document
+    type declaration (entities), deep nesting, or a flood of elements or
+    attributes. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 /** A value tree of an element, or an invalid tree when the element holds text

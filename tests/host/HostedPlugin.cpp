@@ -51,23 +51,49 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 namespace hosted
 {
 
-juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::function<void (juce::XmlElement&)>& edit)
+namespace
 {
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
-
-    if (head == nullptr)
+    /** The host blob's XML and its element that holds the plug-in's blob. */
+    std::pair<std::unique_ptr<juce::XmlElement>, juce::XmlElement*> componentOf (const juce::MemoryBlock& hostBlob)
     {
-        ADD_FAILURE() << "not a host state";
-        return {};
-    }
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
 
-    auto* component = head->getChildByName ("IComponent");
+        if (head == nullptr)
+        {
+            ADD_FAILURE() << "not a host state";
+            return {};
+        }
+
+        auto* component = head->getChildByName ("IComponent");
+
+        if (component == nullptr)
+            ADD_FAILURE() << "no component state";
+
+        return { std::move (head), component };
+    }
+} // namespace
+
+juce::MemoryBlock withPluginBlob (const juce::MemoryBlock& hostBlob, const juce::MemoryBlock& pluginBlob)
+{
+    auto [head, component] = componentOf (hostBlob);
 
     if (component == nullptr)
-    {
-        ADD_FAILURE() << "no component state";
         return {};
-    }
+
+    component->deleteAllTextElements();
+    component->addTextElement (pluginBlob.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto [head, component] = componentOf (hostBlob);
+
+    if (component == nullptr)
+        return {};
 
     juce::MemoryBlock pluginBlob;
     pluginBlob.fromBase64Encoding (component->getAllSubText());
@@ -83,12 +109,7 @@ juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::f
 
     juce::MemoryBlock edited;
     juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-    component->deleteAllTextElements();
-    component->addTextElement (edited.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*head, result);
-    return result;
+    return withPluginBlob (hostBlob, edited);
 }
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)

@@ -31,6 +31,10 @@ namespace hosted
         JUCE host wraps the plug-in's blob, base-64, in its own XML. */
     juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostBlob, const std::function<void (juce::XmlElement&)>& edit);
 
+    /** A host's state blob with the plug-in's own blob inside it replaced
+        by these bytes, whatever they are. */
+    juce::MemoryBlock withPluginBlob (const juce::MemoryBlock& hostBlob, const juce::MemoryBlock& pluginBlob);
+
     /** Runs the input through the plug-in in blocks of blockSize. */
     juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize);
 }

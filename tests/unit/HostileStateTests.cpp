@@ -1,0 +1,245 @@
+// Host states and preset files as a hostile or unlucky user hands them over:
+// XML shaped to break the parser, values that are no numbers, and files
+// that are no presets at all.
+
+#include "engine/Parameters.h"
+#include "engine/PresetLibrary.h"
+#include "engine/Presets.h"
+#include "engine/Processor.h"
+#include "engine/StateXml.h"
+#include "support/AudioChecks.h"
+#include "support/AudioFiles.h"
+#include "support/ChildProcess.h"
+#include "support/FreshHome.h"
+#include "support/HostileXml.h"
+#include "support/ProcessorHarness.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace hollvane;
+using namespace hostile_xml;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    class HostileStateTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            processor.prepareToPlay (rate, 256);
+            audio_files::write (irA, harness::decayingIr (3000, 1, 2), rate, 24);
+            audio_files::write (irB, harness::decayingIr (2500, 2, 3), rate, 24);
+            ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
+            ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
+        }
+
+        juce::MemoryBlock state()
+        {
+            juce::MemoryBlock blob;
+            processor.getStateInformation (blob);
+            return blob;
+        }
+
+        juce::String stateText()
+        {
+            const auto blob = state();
+            return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize())->toString();
+        }
+
+        /** Output of a few blocks of noise, all of them finite. */
+        void expectFiniteOutput (const juce::String& what)
+        {
+            juce::AudioBuffer<float> block (2, 256);
+            juce::Random random (5);
+
+            for (int b = 0; b < 60; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        block.setSample (c, i, random.nextFloat() - 0.5f);
+
+                harness::process (processor, block);
+                ASSERT_TRUE (allFinite (block)) << what << ", block " << b;
+            }
+        }
+
+        FreshHome home;
+        TempFolder files, commonData;
+        const juce::File irA = files.get().getChildFile ("cab A.wav"), irB = files.get().getChildFile ("cab B.wav");
+        HollvaneAudioProcessor processor { commonData.get() };
+    };
+} // namespace
+
+TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
+{
+    const auto& dtd = selfNamingEntity;
+    const auto valid = stateText();
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "a self-naming entity (45 bytes)", dtd + "<a b=\"&a;\"/>" },
+        { "the same DTD before a valid state", dtd + valid },
+        { "an entity naming a file", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><HollvaneState x=\"&e;\"/>" },
+        { "100,000 nested elements", nested (100000) },
+        { "800,000 attributes", manyAttributes (800000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto blob = blobOfText (c.text);
+
+        // In a child first: a parser that recurses without end must fail
+        // this case, not take the run down.
+        const auto outcome = child_process::run ([&]
+        {
+            return parseUntrustedXml (c.text) == nullptr && xmlFromStateBlob (blob.getData(), (int) blob.getSize()) == nullptr;
+        }, 20.0);
+
+        EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
+
+        if (! outcome.passed())
+            continue;
+
+        const auto before = state();
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (state(), before) << c.what;
+
+        const auto presetFile = files.get().getChildFile ("hostile.hvpreset");
+        ASSERT_TRUE (presetFile.replaceWithText (c.text));
+        juce::String error;
+        EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << c.what;
+        EXPECT_EQ (error, "Invalid preset") << c.what;
+        EXPECT_EQ (state(), before) << c.what;
+    }
+
+    // Our own documents pass: the state, and a preset carrying it.
+    EXPECT_NE (parseUntrustedXml (valid), nullptr);
+    ASSERT_TRUE (processor.savePreset ("Kept", nullptr));
+    EXPECT_TRUE (processor.loadPreset (presetsFolder().getChildFile ("Kept.hvpreset"), nullptr));
+}
+
+TEST_F (HostileStateTest, AValueThatIsNoNumberFallsBackToTheParametersDefault)
+{
+    // The defaults, as the parameter table gives them.
+    struct Case { const char* id; float defaultValue; };
+    const Case cases[] = { { "refine", 0.0f }, { "body", 0.0f }, { "harsh", 0.0f }, { "blend", 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        for (const char* text : { "nan", "inf", "-inf", "NaN" })
+        {
+            const auto what = juce::String (c.id) + " = " + text;
+
+            for (const bool asPreset : { false, true })
+            {
+                harness::setPlain (processor, c.id, c.defaultValue == 0.0f ? 0.7f : 0.2f);
+
+                auto xml = juce::AudioProcessor::getXmlFromBinary (state().getData(), (int) state().getSize());
+                xml->getChildByAttribute ("id", c.id)->setAttribute ("value", text);
+                juce::MemoryBlock edited;
+                juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+                if (asPreset)
+                {
+                    juce::XmlElement preset ("HOLLVANE_PRESET");
+                    preset.setAttribute ("formatVersion", "1");
+                    preset.setAttribute ("name", "Odd");
+                    preset.setAttribute ("state", edited.toBase64Encoding());
+                    const auto file = files.get().getChildFile ("Odd.hvpreset");
+                    ASSERT_TRUE (file.replaceWithText (preset.toString()));
+                    ASSERT_TRUE (processor.loadPreset (file, nullptr)) << what;
+                }
+                else
+                {
+                    processor.setStateInformation (edited.getData(), (int) edited.getSize());
+                }
+
+                EXPECT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.defaultValue) << what << (asPreset ? " (preset)" : " (state)");
+                const auto saved = juce::AudioProcessor::getXmlFromBinary (state().getData(), (int) state().getSize());
+                EXPECT_EQ (saved->getChildByAttribute ("id", c.id)->getStringAttribute ("value").getFloatValue(), c.defaultValue) << what;
+
+                // The preset drops the slots it carries no IR for; put them back.
+                if (asPreset)
+                {
+                    ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
+                    ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
+                }
+
+                harness::setPlain (processor, ParamIds::refine, 2.0f);
+                harness::setPlain (processor, ParamIds::body, 0.5f);
+                expectFiniteOutput (what);
+            }
+        }
+    }
+}
+
+TEST_F (HostileStateTest, APresetThatIsNoRegularFileOrTooLargeIsRefusedWithoutReadingIt)
+{
+    struct Case { const char* what; std::function<void (const juce::File&)> make; };
+    const Case cases[] = {
+        { "a link to /dev/zero", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); } },
+        { "a link to /dev/urandom", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (f, true)); } },
+        { "a FIFO", [] (auto& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a sparse file past the largest preset", [] (auto& f) {
+              ASSERT_TRUE (f.create());
+              ASSERT_EQ (truncate (f.getFullPathName().toRawUTF8(), (off_t) maxPresetFileBytes + 1), 0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = files.get().getChildFile (juce::String (c.what).replaceCharacters ("/ ,", "___") + ".hvpreset");
+        c.make (file);
+
+        const auto outcome = child_process::run ([&]
+        {
+            juce::String error;
+            return ! PresetLibrary().read (file, &error).has_value() && error == "Invalid preset";
+        }, 10.0, rlim_t { 1 } << 30);
+
+        EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
+
+        if (! outcome.passed())
+            continue;
+
+        const auto before = state();
+        juce::String error;
+        EXPECT_FALSE (processor.loadPreset (file, &error)) << c.what;
+        EXPECT_EQ (error, "Invalid preset") << c.what;
+        EXPECT_EQ (state(), before) << c.what;
+    }
+}
+
+TEST_F (HostileStateTest, ASaveThatWouldEmbedAFileLargerThanAnyIrFailsWithoutReadingIt)
+{
+    // A WAV header for a few samples and a gigabyte behind it: the slot
+    // plays the few samples, and a preset would carry the gigabyte.
+    const auto big = files.get().getChildFile ("long take.wav");
+    audio_files::write (big, harness::decayingIr (4000, 1, 9), rate, 24);
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), off_t { 1 } << 30), 0);
+    ASSERT_TRUE (processor.loadIrFile (1, big, nullptr, false));
+
+    const auto blob = state();
+    const auto outcome = child_process::run ([&]
+    {
+        juce::String error;
+        return ! PresetLibrary().save ("Big", blob, { irA.getFullPathName(), big.getFullPathName() }, &error)
+            && error == "Could not save preset";
+    }, 10.0, rlim_t { 1 } << 30);
+
+    ASSERT_TRUE (outcome.passed()) << outcome;
+
+    juce::String error;
+    EXPECT_FALSE (processor.savePreset ("Big", &error));
+    EXPECT_EQ (error, "Could not save preset");
+    EXPECT_FALSE (presetsFolder().getChildFile ("Big.hvpreset").exists());
+
+    // A file within the bound still embeds whole.
+    ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
+    EXPECT_TRUE (processor.savePreset ("Small", nullptr));
+}
