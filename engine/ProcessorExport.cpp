@@ -5,6 +5,7 @@
 #include "engine/ExportIr.h"
 #include "engine/Presets.h"
 #include "engine/Processor.h"
+#include "engine/SafeFileWrite.h"
 
 using namespace hollvane;
 
@@ -51,39 +52,20 @@ namespace
         return response;
     }
 
-    /** Writes part of the response as a stereo 32-bit float WAV file onto the
-        open stream; true only when every byte of it reached the file. */
-    bool writeWavFile (std::unique_ptr<juce::FileOutputStream> stream, const juce::File& file,
-                       const juce::AudioBuffer<float>& response, SampleRange range, double renderRate)
+    /** Part of the response as the bytes of a stereo 32-bit float WAV file,
+        or nothing when JUCE's writer refuses. */
+    std::optional<juce::MemoryBlock> wavFileBytes (const juce::AudioBuffer<float>& response, SampleRange range, double renderRate)
     {
-        auto* const out = stream.get();
+        juce::MemoryBlock bytes;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, renderRate, 2, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), renderRate, 2, 32, {}, 0));
 
-        if (writer == nullptr)
-            return false;
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
+            return std::nullopt;
 
-        juce::ignoreUnused (stream.release()); // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
-            return false;
-
-        // A short response stays in the writer's and the stream's buffers
-        // until they are flushed, and a failure there would go unseen: the
-        // header is brought up to date and both are flushed and asked here.
-        if (! writer->flush())
-            return false;
-
-        out->flush();
-
-        if (! out->getStatus().wasOk())
-            return false;
-
-        // A write cut short by a size limit is not always an error to the
-        // stream, so what counts is how much reached the file.
-        const auto expectedSize = out->getPosition();
-        writer.reset();
-        return file.getSize() == expectedSize;
+        writer.reset(); // brings the header up to date
+        return bytes;
     }
 } // namespace
 
@@ -134,22 +116,19 @@ bool HollvaneAudioProcessor::exportIr (const juce::File& target, juce::String* e
     if (! file.getParentDirectory().isDirectory())
         return reportFailure (error, "Save folder does not exist.");
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    const auto bytes = wavFileBytes (response, range, renderRate);
 
-    if (stream->failedToOpen())
-        return reportFailure (error, "Could not create imported IR file.");
-
-    // The stream opens an existing file at its end; the new file starts over.
-    stream->setPosition (0);
-    stream->truncate();
-
-    if (! writeWavFile (std::move (stream), file, response, range, renderRate))
-    {
-        // An incomplete WAV whose header may claim all the data is worse
-        // than none.
-        file.deleteFile();
+    if (! bytes.has_value())
         return reportFailure (error, "Could not write imported IR file.");
+
+    // Written whole through a temporary file: a disk that fills up midway
+    // leaves an earlier file of the name as it was, and no broken WAV.
+    switch (writeFileSafely (file, bytes->getData(), bytes->getSize()))
+    {
+        case SafeWrite::done:           return true;
+        case SafeWrite::couldNotCreate: return reportFailure (error, "Could not create imported IR file.");
+        case SafeWrite::couldNotWrite:  break;
     }
 
-    return true;
+    return reportFailure (error, "Could not write imported IR file.");
 }

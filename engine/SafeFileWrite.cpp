@@ -14,13 +14,13 @@ namespace
             .getNonexistentChildFile (".hollvane_" + juce::Uuid().toString().substring (0, 12), ".tmp", false);
     }
 
-    bool writeWhole (const juce::File& file, const void* data, size_t numBytes)
+    SafeWrite writeWhole (const juce::File& file, const void* data, size_t numBytes)
     {
         {
             juce::FileOutputStream out (file);
 
             if (! out.openedOk())
-                return false;
+                return SafeWrite::couldNotCreate;
 
             const bool written = numBytes == 0 || out.write (data, numBytes);
 
@@ -29,26 +29,34 @@ namespace
             out.flush();
 
             if (! written || ! out.getStatus().wasOk())
-                return false;
+                return SafeWrite::couldNotWrite;
         }
 
         // A write cut short by a size limit is not always an error to the
         // stream, so what counts is how much reached the file.
-        return file.getSize() == static_cast<juce::int64> (numBytes);
+        return file.getSize() == static_cast<juce::int64> (numBytes) ? SafeWrite::done : SafeWrite::couldNotWrite;
     }
 } // namespace
 
-bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
+SafeWrite writeFileSafely (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target == juce::File() || target.isDirectory())
-        return false;
+        return SafeWrite::couldNotCreate;
 
     const auto temporaryFile = temporarySiblingOf (target);
 
     // Deletes the temporary file when it goes, unless it has replaced the target.
     const juce::TemporaryFile temporary (target, temporaryFile);
 
-    return writeWhole (temporaryFile, data, numBytes) && temporary.overwriteTargetFileWithTemporary();
+    if (const auto written = writeWhole (temporaryFile, data, numBytes); written != SafeWrite::done)
+        return written;
+
+    return temporary.overwriteTargetFileWithTemporary() ? SafeWrite::done : SafeWrite::couldNotWrite;
+}
+
+bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
+{
+    return writeFileSafely (target, data, numBytes) == SafeWrite::done;
 }
 
 bool replaceFileSafely (const juce::File& target, const juce::MemoryBlock& data)

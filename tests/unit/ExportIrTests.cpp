@@ -300,39 +300,67 @@ TEST_F (ExportIrTest, FailuresSayWhyAndWriteNoFile)
     }
 }
 
-TEST_F (ExportIrTest, AFailedWriteIsReportedAndLeavesNoFile)
+TEST_F (ExportIrTest, AFailedWriteIsReportedAndLeavesAnEarlierFileAsItWas)
 {
-    // A response of up to about 4,000 frames fits the stream's buffer whole,
-    // so its write fails only when the buffer is flushed at the end.
-    struct Case { const char* what; int irLength; bool toDevFull; rlim_t fileSizeLimit; };
+    // Under a file size limit (a full disk, a quota) the write stops short.
+    // An earlier file of the same name must come out of it byte for byte,
+    // and without one no file at all may be left.
+    struct Case { const char* what; int irLength; bool earlierFile; };
     const Case cases[] = {
-        { "a device that takes no bytes, long IR",  8000, true,  0 },
-        { "a device that takes no bytes, short IR", 300,  true,  0 },
-        { "a size limit, long IR",                  8000, false, 16384 },
-        { "a size limit, short IR",                 300,  false, 16384 },
-        { "a size limit, 1,500-sample IR",          1500, false, 16384 },
+        { "long IR, no earlier file",           8000, false },
+        { "short IR, no earlier file",          300,  false },
+        { "1,500-sample IR, no earlier file",   1500, false },
+        { "long IR over an earlier export",     8000, true },
+        { "short IR over an earlier export",    300,  true },
     };
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab.wav", harness::decayingIr (c.irLength, 1, 5)), nullptr, false)) << c.what;
         const auto target = folder.get().getChildFile ("out.wav");
+        target.deleteFile();
+        juce::MemoryBlock earlier;
 
-        if (c.toDevFull)
+        if (c.earlierFile)
         {
-            ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (target, true));
+            ASSERT_TRUE (processor.loadIrFile (0, writeIr ("earlier.wav", harness::decayingIr (2000, 1, 6)), nullptr, false)) << c.what;
+            ASSERT_TRUE (processor.exportIr (target, nullptr)) << c.what;
+            ASSERT_TRUE (target.loadFileAsData (earlier)) << c.what;
         }
 
+        ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab.wav", harness::decayingIr (c.irLength, 1, 5)), nullptr, false)) << c.what;
+
         juce::String error;
-        EXPECT_FALSE (withFileSizeLimit (c.fileSizeLimit, [&] { return processor.exportIr (target, &error); })) << c.what;
+        EXPECT_FALSE (withFileSizeLimit (16384, [&] { return processor.exportIr (target, &error); })) << c.what;
         EXPECT_EQ (error, "Could not write imported IR file.") << c.what;
-        EXPECT_FALSE (target.exists()) << c.what;
-        target.deleteFile();
+
+        if (c.earlierFile)
+        {
+            juce::MemoryBlock now;
+            EXPECT_TRUE (target.loadFileAsData (now)) << c.what;
+            EXPECT_EQ (now, earlier) << c.what;
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists()) << c.what;
+        }
+
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << c.what << ": a temporary file was left";
     }
 
     // Without the limit the same export writes the whole file.
     ASSERT_TRUE (processor.exportIr (folder.get().getChildFile ("out.wav"), nullptr));
     EXPECT_GT (readWav (folder.get().getChildFile ("out.wav")).samples.getNumSamples(), 1500);
+}
+
+TEST_F (ExportIrTest, AnExportReplacesALinkToADeviceWithAFileInsteadOfWritingThroughIt)
+{
+    ASSERT_TRUE (processor.loadIrFile (0, writeIr ("cab.wav", harness::decayingIr (2000, 1, 5)), nullptr, false));
+    const auto target = folder.get().getChildFile ("out.wav");
+    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (target, true));
+
+    ASSERT_TRUE (processor.exportIr (target, nullptr));
+    EXPECT_FALSE (target.isSymbolicLink());
+    EXPECT_GT (readWav (target).samples.getNumSamples(), 1500);
 }
 
 TEST_F (ExportIrTest, PostModePalmMuteAndDeltaAuditionStayOutOfTheRender)
