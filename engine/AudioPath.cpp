@@ -328,7 +328,6 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
     if (readyB)
         runSlotConvolvers (slotB, workBuffersB, buffer, ch, controls);
 
-    const float g = 1.0f - std::exp (-1.0f / std::max (0.02f * (float) sampleRate, 1.0f));
     const float c = tiltCoefficient (sampleRate);
 
     auto detector = viewOf (detectorBuffer, ch, 0, n);
@@ -351,10 +350,6 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
 
     MorphGainCache morphA, morphB;
     TiltGainCache tiltA, tiltB;
-    float kA = slotA.gainSmoothed.load();
-    float kB = slotB.gainSmoothed.load();
-    const float targetA = slotA.gainTarget.load();
-    const float targetB = slotB.gainTarget.load();
 
     for (int i = 0; i < n; ++i)
     {
@@ -370,25 +365,20 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
         float mA = 1.0f, mB = 1.0f;
 
         if (readyA)
-        {
-            kA = kA + (targetA - kA) * g;
             mA = morphA.get (slotA.gramMatrix, r, b, s);
-        }
 
         if (readyB)
-        {
-            kB = kB + (targetB - kB) * g;
             mB = morphB.get (slotB.gramMatrix, r, b, s);
-        }
 
         const float wA = readyA ? (readyB ? 1.0f - w : 1.0f) : 0.0f;
         const float wB = readyB ? (readyA ? w : 1.0f) : 0.0f;
 
         for (size_t k = 0; k < (size_t) ch; ++k)
         {
-            const float yA = readyA ? gainsA.process (VariantSamples { variantsA[k].data() }.morph (i, r, b, s) * mA * kA, tiltStateA[k], c)
+            // The slots' loudness gains are in their engines' IRs.
+            const float yA = readyA ? gainsA.process (VariantSamples { variantsA[k].data() }.morph (i, r, b, s) * mA, tiltStateA[k], c)
                                     : 0.0f;
-            const float yB = readyB ? gainsB.process (VariantSamples { variantsB[k].data() }.morph (i, r, b, s) * mB * kB, tiltStateB[k], c)
+            const float yB = readyB ? gainsB.process (VariantSamples { variantsB[k].data() }.morph (i, r, b, s) * mB, tiltStateB[k], c)
                                     : 0.0f;
 
             float mixed, listened;
@@ -409,12 +399,6 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
             det[k][i] = listened * mixTrim;
         }
     }
-
-    if (readyA)
-        slotA.gainSmoothed.store (kA);
-
-    if (readyB)
-        slotB.gainSmoothed.store (kB);
 
     // The palm-mute detector listens to the mix before the slot levels.
     processFilterChain (chain, buffer, controls.chain, &detector);

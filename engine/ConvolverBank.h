@@ -62,8 +62,12 @@ struct ConvolverBank
         thread, and between blocks by a rebuild that prepares the engines. */
     std::array<bool, numIrVariants> engineFed {};
 
+    /** The slot's loudness-normalisation gain. Its engines' IRs carry it,
+        so that a new gain arrives with the new IR, through the engines' own
+        crossfade: applied after the engines, it would reach the old IR,
+        which goes on playing until the engines have loaded the new one, and
+        a step from a loud IR to a quiet one would jump up by the difference. */
     std::atomic<float> gainTarget { 1.0f };
-    std::atomic<float> gainSmoothed { 1.0f };
     bool absoluteLevel = false;
     GramMatrix gramMatrix {};
     std::atomic<bool> alignedToA { false };

@@ -193,6 +193,11 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
     // touched by no block, so its engines are ours alone.
     const bool enginesIdle = ! wasReady || preparing;
 
+    // The loudness gain travels with the IRs (see ConvolverBank::gainTarget).
+    if (designed.gain != 1.0f)
+        for (auto& variant : designed.variants)
+            variant.applyGain (designed.gain);
+
     const auto load = [&] (int variant)
     {
         auto& ir = designed.variants[(size_t) variant];
@@ -237,11 +242,6 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
         bank.engineFed.fill (true); // freshly prepared engines hold no old input to clear
 
     bank.gainTarget.store (designed.gain);
-
-    // A playing slot glides to its new gain; one that starts playing starts at it.
-    if (! wasReady)
-        bank.gainSmoothed.store (designed.gain);
-
     bank.gramMatrix = designed.gramMatrix;
     bank.alignedToA.store (alignedToA);
     bank.ready.store (true);

@@ -4,7 +4,7 @@
 Computed from the audio path's own description, independently of the C++
 that runs it: every variant output is a direct convolution in double
 precision (no partitions, no FFT), and the morph, the morph's loudness
-compensation, the slot gain glide, the tilts, the blend or L/R split, the
+compensation, the slots' loudness gains, the tilts, the blend or L/R split, the
 -10 dB mix trim and the output ramp are evaluated sample by sample as the
 description gives them. The filter chain is taken to be off (it is the
 identity with the scene's settings).
@@ -14,8 +14,9 @@ Usage: audio_path_reference.py SCENE.json OUTPUT.bin
 The scene (written by the test that drives the processor) gives the sample
 rate, the six variant IRs of each slot at the processing rate with the
 slot's loudness gain and Gram matrix, the stereo input, and the host's
-blocks in order, each with the parameter values and the slot gain targets
-and output-ramp target in force from its first sample.
+blocks in order, each with the parameter values and the output-ramp target
+in force from its first sample. A slot's loudness gain is constant: its
+engines' IRs carry it, so it changes only with the IRs.
 
 The output is little-endian float64: the expected output, channel after
 channel, then one value per sample that is 1 where any ramp or glide is
@@ -210,8 +211,7 @@ def main(scene_path, output_path):
     normal_smoothers = (refine, body, soul, blend, level_a, level_b, tilt_a, tilt_b, output_ramp)
     post_smoothers = (post_tilt, refine, body, soul, output_ramp)
 
-    gain_step = 1.0 - math.exp(-1.0 / max(0.02 * rate, 1.0))
-    gain_smoothed = [float(slot["gain"]) for slot in slots]
+    gains = [float(slot["gain"]) for slot in slots]
     tilts = [[Tilt(rate) for _ in range(channels)] for _ in slots]
     post_tilts = [Tilt(rate) for _ in range(channels)]
     ready = [bool(slot["ready"]) for slot in slots]
@@ -225,7 +225,6 @@ def main(scene_path, output_path):
         fx_bypass = p["fxBypass"] >= 0.5
         post_mode = p["postMode"] >= 0.5
         morph_off = fx_bypass or post_mode
-        gain_targets = block["gainTargets"]
 
         output_ramp.set_target(min(max(block["outputRampTarget"], 0.0), 1.0))
         refine.set_target(0.0 if morph_off else min(max(p["refine"] * 0.5, 0.0), 1.0))
@@ -240,10 +239,8 @@ def main(scene_path, output_path):
         stereo_lr = not post_mode and channels >= 2 and p["stereoLr"] >= 0.5
 
         for i in range(position, position + block["size"]):
-            glides = any(abs(gain_targets[x_] - gain_smoothed[x_]) > 1.0e-6 * abs(gain_targets[x_])
-                         for x_ in range(len(slots)) if ready[x_])
             advancing = post_smoothers if post_mode else normal_smoothers
-            moving[i] = 1.0 if glides or any(sm.moving() for sm in advancing) else 0.0
+            moving[i] = 1.0 if any(sm.moving() for sm in advancing) else 0.0
 
             if post_mode:
                 tilt_now = post_tilt.next()
@@ -261,8 +258,7 @@ def main(scene_path, output_path):
 
                 for x_ in range(len(slots)):
                     if ready[x_]:
-                        gain_smoothed[x_] += (gain_targets[x_] - gain_smoothed[x_]) * gain_step
-                        scale[x_] = morph_gain(slots[x_]["gram"], r, b, s) * gain_smoothed[x_]
+                        scale[x_] = morph_gain(slots[x_]["gram"], r, b, s) * gains[x_]
 
                 weight_a = (1.0 - w if ready[1] else 1.0) if ready[0] else 0.0
                 weight_b = (w if ready[0] else 1.0) if ready[1] else 0.0

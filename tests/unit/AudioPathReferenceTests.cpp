@@ -83,7 +83,6 @@ namespace
     {
         int size = 0;
         std::vector<float> parameters;
-        std::array<float, 2> gainTargets {};
         float outputRampTarget = 1.0f;
     };
 
@@ -208,8 +207,6 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
                        set (ParamIds::tiltB, 1.5f);
                        set (ParamIds::levelB, -6.0f);
                        set (ParamIds::blend, 0.8f); } },
-        // What a rebuild of the playing slot A with another loudness gain publishes.
-        { 7000,  [&] { slotA.gainTarget = gainA * 0.4f; } },
         { 9000,  [&] { set (ParamIds::body, 0.0f);
                        set (ParamIds::soul, -1.0f);
                        set (ParamIds::refine, 0.6f); } },
@@ -257,7 +254,6 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
         for (const auto* id : sceneParameters)
             record.parameters.push_back (at (id));
 
-        record.gainTargets = { slotA.gainTarget.load(), slotB.gainTarget.load() };
         record.outputRampTarget = path.getOutputRampTarget();
         blocks.push_back (record);
 
@@ -302,8 +298,7 @@ TEST (AudioPathReference, ASceneWithEveryControlMovingMatchesTheReferenceSampleB
         for (size_t p = 0; p < std::size (sceneParameters); ++p)
             scene.raw (p > 0 ? "," : "").key (sceneParameters[p]).number (blocks[b].parameters[p]);
 
-        scene.raw ("},").key ("gainTargets").numbers (blocks[b].gainTargets)
-             .raw (",").key ("outputRampTarget").number (blocks[b].outputRampTarget).raw ("}");
+        scene.raw ("},").key ("outputRampTarget").number (blocks[b].outputRampTarget).raw ("}");
     }
 
     scene.raw ("],").key ("input").channels (input).raw ("}");

@@ -104,21 +104,15 @@ TEST_F (SlotEngineTest, RebuildOfAnEmptySlotChangesNothing)
     EXPECT_EQ (slots.playing (Slot::A).gainTarget.load(), 1.0f);
 }
 
-TEST_F (SlotEngineTest, FirstRebuildStartsAtTheGainAndAPlayingSlotGlidesToIt)
+TEST_F (SlotEngineTest, TheLoudnessGainIsNormalisedUnlessTheIrKeepsItsOwnLevel)
 {
     // A unit impulse has a flat weighted power of 0 dB: +13 dB wanted, 12 allowed.
     auto& a = slots.playing (Slot::A);
     rig.load (Slot::A, unitImpulse (64), 44100.0);
     EXPECT_NEAR (a.gainTarget.load(), 3.981f, 0.01f);
-    EXPECT_EQ (a.gainSmoothed.load(), a.gainTarget.load());
 
     rig.load (Slot::A, unitImpulse (64), 44100.0, true);
     EXPECT_EQ (a.gainTarget.load(), 1.0f);
-    EXPECT_NEAR (a.gainSmoothed.load(), 3.981f, 0.01f);
-
-    slots.clear (Slot::A);
-    rig.load (Slot::A, unitImpulse (64), 44100.0, true);
-    EXPECT_EQ (a.gainSmoothed.load(), 1.0f);
 }
 
 TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
@@ -130,11 +124,14 @@ TEST_F (SlotEngineTest, ANewSlotPlaysItsIrsFromItsFirstBlock)
     rig.load (Slot::A, ir, 48000.0);
     ASSERT_TRUE (slots.playing (Slot::A).ready.load());
 
-    const auto designed = designSlot (ir, 48000.0, false);
+    // The engines carry the slot's loudness gain.
+    auto designed = designSlot (ir, 48000.0, false);
+    ASSERT_NE (designed.gain, 1.0f);
 
     for (int v = 0; v < numIrVariants; ++v)
     {
-        const auto& expected = designed.variants[(size_t) v];
+        auto& expected = designed.variants[(size_t) v];
+        expected.applyGain (designed.gain);
         const auto out = impulseThrough (slots.playing (Slot::A), static_cast<IrVariant> (v), 10240);
         const float tolerance = 1.0e-5f * std::max (1.0f, expected.getMagnitude (0, expected.getNumSamples()));
 
@@ -149,8 +146,9 @@ TEST_F (SlotEngineTest, AnIrAtAnotherRateIsPlayedResampledToTheProcessingRate)
 {
     // The slot hands the engines the IR at its file's rate; they resample it
     // (with a gain of file rate over processing rate, so the level holds).
+    // The IR keeps its own level here, so the engines carry no loudness gain.
     const auto ir = harness::decayingIr (2000, 1, 11);
-    rig.load (Slot::A, ir, 44100.0);
+    rig.load (Slot::A, ir, 44100.0, true);
 
     juce::AudioBuffer<float> source (ir), expected (1, (int) std::lround (2000 * 48000.0 / 44100.0));
     juce::MemoryAudioSource memory (source, false);
