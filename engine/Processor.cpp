@@ -2,7 +2,6 @@
 
 #include "engine/IrFolders.h"
 #include "engine/Presets.h"
-#include "ui/PluginEditor.h"
 
 using namespace hollvane;
 
@@ -40,11 +39,6 @@ double HollvaneAudioProcessor::getTailLengthSeconds() const { return 0.25; }
 bool HollvaneAudioProcessor::acceptsMidi() const { return false; }
 bool HollvaneAudioProcessor::producesMidi() const { return false; }
 bool HollvaneAudioProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* HollvaneAudioProcessor::createEditor()
-{
-    return new HollvaneAudioProcessorEditor (*this);
-}
 
 int HollvaneAudioProcessor::getNumPrograms() { return 1; }
 int HollvaneAudioProcessor::getCurrentProgram() { return 0; }

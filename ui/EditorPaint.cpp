@@ -130,7 +130,7 @@ namespace
         d.write ("Holl", { 401, 17, 105, 44 }, B (34), text, right);
         d.write ("vane", { 506, 17, 78, 44 }, B (34), accent, left);
         d.write ("by Ondrel", { 0, 56, 1000, 16 }, Rg (11), dim, centred);
-        d.write ("ADAPTIVE CABINET PROCESSOR  |  1.2.1", { 0, 76, 1000, 18 }, B (11.5f), dim, centred);
+        d.write ("ADAPTIVE CABINET PROCESSOR  |  " JucePlugin_VersionString, { 0, 76, 1000, 18 }, B (11.5f), dim, centred);
     }
 
     void centreColumn (Items& d, const EditorPaintState& s)

@@ -20,7 +20,11 @@ class DialogSeam;
     The buttons only call the three function objects. The editor wires them
     to the three actions below, each a member here so that the editor's
     handlers are one line: showExportIrPanel from its EXPORT IR button,
-    browseExportFolder from onBrowse and saveExportIr from onSave. */
+    browseExportFolder from onBrowse and saveExportIr from onSave.
+
+    Despite its name the panel exports: it writes the chain's response as a
+    new IR file (the user's EXPORT IR). The name stays because the rest of
+    the code, the tests and the notes on the panel know it by that name. */
 class ImportIrPanel : public juce::Component
 {
 public:

@@ -5,6 +5,13 @@
 
 using namespace hollvane;
 
+// The processor's editor is made here, on the editor's side, so that the
+// engine includes nothing of the editor.
+juce::AudioProcessorEditor* HollvaneAudioProcessor::createEditor()
+{
+    return new HollvaneAudioProcessorEditor (*this);
+}
+
 HollvaneAudioProcessorEditor::HollvaneAudioProcessorEditor (HollvaneAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p)
