@@ -22,19 +22,20 @@ namespace reference_pictures
     //
     // The pictures are drawn by JUCE's software renderer from fixed state with
     // the embedded fonts, and on this platform they come out the same bit for
-    // bit. What is tolerated is the noise a harmless change of arithmetic
-    // could bring: an anti-aliased edge one or two levels off, a few isolated
-    // pixels. It cannot hide a fault that a user would see:
-    // - the closest neighbouring colours of the palette (a panel's fill over
-    //   the background, dark skin) are 6 levels apart, and a panel moved by a
-    //   single pixel changes its whole outline, hundreds of pixels at 20
-    //   levels or more;
-    // - a knob's pointer is a stroke at least 1.5 px wide and 10 px long in
-    //   the accent colour over the knob's body: a pointer drawn elsewhere
-    //   changes some 30 pixels where it should be and as many where it is;
-    // - a text one size too large or too small moves the edges of every glyph.
-    // ReferencePictures.ToleranceSeesAMovedPanelAndAStuckPointer holds the
-    // comparison to these claims on the pictures themselves.
+    // bit, run after run. What is tolerated is the noise a harmless change of
+    // arithmetic could bring: an anti-aliased edge a level or two off, a few
+    // isolated pixels. It cannot hide a fault that a user would see:
+    // - the closest fills of the palette (a sub-panel on its panel, dark skin)
+    //   are 3 levels apart, above the channel tolerance, and every panel,
+    //   button and card has an outline 30 levels or more from what is around
+    //   it: one moved by a single pixel changes hundreds of pixels;
+    // - a knob's pointer is an accent-coloured stroke at least 1.5 px wide
+    //   over the dark knob body: turned by 1 % of the range, even the smallest
+    //   knob of the smallest window (50 px) changes over 30 pixels, and a
+    //   pointer stuck at the start angle hundreds;
+    // - a text one size larger or smaller moves the edges of every glyph.
+    // ReferencePicturesOfControls.ToleranceSeesAMovedPanelAndAStuckPointer
+    // holds the comparison to these claims.
     constexpr int channelTolerance = 2;
     constexpr int allowedDifferingPixels = 12;
 
@@ -70,10 +71,11 @@ namespace reference_pictures
                            std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
     }
 
-    /** Compares two pictures of the same size. */
+    /** Compares two ARGB pictures of the same size. */
     inline Difference compare (const juce::Image& drawn, const juce::Image& reference)
     {
         jassert (drawn.getBounds() == reference.getBounds());
+        jassert (drawn.getFormat() == juce::Image::ARGB && reference.getFormat() == juce::Image::ARGB);
         Difference d;
 
         const juce::Image::BitmapData a (drawn, juce::Image::BitmapData::readOnly);
@@ -83,7 +85,12 @@ namespace reference_pictures
         {
             for (int x = 0; x < a.width; ++x)
             {
-                const int diff = channelDifference (a.getPixelColour (x, y), b.getPixelColour (x, y));
+                // The four bytes of a pixel, read directly: the pictures are
+                // large and the tests run in a debug build.
+                const auto* p = a.getPixelPointer (x, y);
+                const auto* q = b.getPixelPointer (x, y);
+                const int diff = std::max ({ std::abs (p[0] - q[0]), std::abs (p[1] - q[1]),
+                                             std::abs (p[2] - q[2]), std::abs (p[3] - q[3]) });
                 d.largestChannelDifference = std::max (d.largestChannelDifference, diff);
 
                 if (diff > channelTolerance)

@@ -61,8 +61,8 @@ namespace
             ASSERT_TRUE (processor.getSlotInfo (slot).loaded);
         }
 
-        /** Puts the window in a skin, mode, width and section state, lets the
-            attachments and the timer catch up, and draws it. */
+        /** Puts the window in a skin, mode, width and section state, lets
+            what that posted run and the timer tick, and draws it. */
         juce::Image drawEditor (bool light, bool post, bool expanded, int width)
         {
             panels::setSkin (*editor, light);
@@ -73,7 +73,7 @@ namespace
             if (! expanded)
                 editor->setPostSectionExpanded (false);
 
-            pump (20);
+            panels::flushMessages();
             editor->timerCallback();
             return snapshot();
         }
@@ -112,7 +112,7 @@ namespace
 
             for (int i = 0; i < 7; ++i)
             {
-                auto& knob = *knobs.add (new hollvane::ValueSlider());
+                auto& knob = *sliders.add (new hollvane::ValueSlider());
                 knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
                 knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
                 knob.setRotaryParameters (3.9269908f, 8.6393804f, true);
@@ -159,7 +159,7 @@ namespace
 
             for (const auto& l : linear)
             {
-                auto& s = *knobs.add (new hollvane::ValueSlider());
+                auto& s = *sliders.add (new hollvane::ValueSlider());
                 s.setName (l.name);
                 s.setSliderStyle (juce::Slider::LinearHorizontal);
                 s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -181,9 +181,27 @@ namespace
     private:
         hollvane::HollvaneLookAndFeel lookAndFeel;
         juce::Colour background;
-        juce::OwnedArray<hollvane::ValueSlider> knobs;
+        juce::OwnedArray<hollvane::ValueSlider> sliders;
         juce::OwnedArray<juce::TextButton> buttons;
     };
+
+    /** A knob of the given size alone, at a value, in the dark skin. */
+    juce::Image drawKnob (int size, double value)
+    {
+        hollvane::HollvaneLookAndFeel lookAndFeel;
+        hollvane::ValueSlider knob;
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setRotaryParameters (3.9269908f, 8.6393804f, true);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (value, juce::dontSendNotification);
+        knob.setSize (size, size);
+
+        auto image = pixels::render (knob, juce::Colour (0xff11171d));
+        knob.setLookAndFeel (nullptr);
+        return image;
+    }
 
     juce::Image drawControlSheet (bool light)
     {
@@ -256,28 +274,6 @@ TEST (ReferencePicturesOfControls, KnobsButtonsAndSlidersInBothSkins)
     for (const bool light : { false, true })
         EXPECT_TRUE (matchesReference (drawControlSheet (light), light ? "controls-light" : "controls-dark"));
 }
-
-//==============================================================================
-namespace
-{
-    /** A knob of the given size alone, at a value, in the dark skin. */
-    juce::Image drawKnob (int size, double value)
-    {
-        hollvane::HollvaneLookAndFeel lookAndFeel;
-        hollvane::ValueSlider knob;
-        knob.setLookAndFeel (&lookAndFeel);
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob.setRotaryParameters (3.9269908f, 8.6393804f, true);
-        knob.setRange (0.0, 1.0);
-        knob.setValue (value, juce::dontSendNotification);
-        knob.setSize (size, size);
-
-        auto image = pixels::render (knob, juce::Colour (0xff11171d));
-        knob.setLookAndFeel (nullptr);
-        return image;
-    }
-} // namespace
 
 TEST (ReferencePicturesOfControls, ToleranceSeesAMovedPanelAndAStuckPointer)
 {
