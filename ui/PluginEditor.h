@@ -73,6 +73,10 @@ public:
         handlers there, so that no dialog opens. */
     hollvane::DialogSeam& getDialogs() noexcept { return dialogs; }
 
+    /** The preset panel's handlers: tests hold a chosen preset's deferred
+        load there (PresetPanelController::setDeferral). */
+    hollvane::PresetPanelController& getPresetActions() noexcept { return presetActions; }
+
     bool isLightTheme() const noexcept { return lightTheme; }
     bool isPostSectionExpanded() const noexcept { return postExpanded; }
     float getDisplayedGainReductionDb() const noexcept { return displayedGainReductionDb; }

@@ -80,13 +80,22 @@ void PresetPanelController::startDeferredLoad (PresetLoad load, const juce::Stri
     if (panel != nullptr)
         panel->setEnabled (false);
 
-    juce::Timer::callAfterDelay (loadDelayMs,
-                                 [self = juce::WeakReference<PresetPanelController> (this),
-                                  load = std::move (load), fallbackError]
-                                 {
-                                     if (auto* controller = self.get())
-                                         controller->finishDeferredLoad (load, fallbackError);
-                                 });
+    std::function<void()> finish = [self = juce::WeakReference<PresetPanelController> (this),
+                                    load = std::move (load), fallbackError]
+    {
+        if (auto* controller = self.get())
+            controller->finishDeferredLoad (load, fallbackError);
+    };
+
+    if (deferral)
+        deferral (loadDelayMs, std::move (finish));
+    else
+        juce::Timer::callAfterDelay (loadDelayMs, std::move (finish));
+}
+
+void PresetPanelController::setDeferral (Deferral newDeferral)
+{
+    deferral = std::move (newDeferral);
 }
 
 void PresetPanelController::finishDeferredLoad (const PresetLoad& load, const juce::String& fallbackError)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class HollvaneAudioProcessor;
 
 namespace hollvane
@@ -33,6 +35,15 @@ public:
     /** From a row click to the load: the 6 ms fade has long reached silence. */
     static constexpr int loadDelayMs = 30;
 
+    /** Runs a callback once, a number of milliseconds from now, on the
+        message thread. */
+    using Deferral = std::function<void (int milliseconds, std::function<void()> callback)>;
+
+    /** Replaces how a chosen preset's load is put off (JUCE's
+        Timer::callAfterDelay), so that a test can hold the wait open as long
+        as it looks and then end it. An empty one puts the timer back. */
+    void setDeferral (Deferral deferral);
+
 private:
     using PresetLoad = std::function<bool (HollvaneAudioProcessor&, juce::String* error)>;
 
@@ -43,6 +54,7 @@ private:
     HollvaneAudioProcessor& processor;
     juce::Component::SafePointer<PresetPanel> panel;
     bool loadPending = false;
+    Deferral deferral;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetPanelController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanelController)

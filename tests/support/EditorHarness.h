@@ -166,6 +166,16 @@ namespace editing
             time += 1000;
         }
 
+        /** A double click whose second press stays down, for a drag or a
+            release to follow. */
+        void doublePressHeld (juce::Point<float> where)
+        {
+            buttons = juce::ModifierKeys::leftButtonModifier;
+            send (where, juce::ModifierKeys (buttons));
+            send (where, juce::ModifierKeys());
+            send (where, juce::ModifierKeys (buttons));
+        }
+
         /** Where a component's centre is, in the window. */
         juce::Point<float> centreOf (const juce::Component& c) const
         {

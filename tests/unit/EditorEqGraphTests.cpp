@@ -294,3 +294,54 @@ TEST_F (EditorEqGraph, ClosingTheEditorMidDragEndsTheGesture)
     const OnScreen otherShown (other);
     PeerMouse (other).up ({ 50.0f, 50.0f });
 }
+
+TEST_F (EditorEqGraph, NoNodeMovesOutsideTheGestureOfItsOwnPress)
+{
+    const OnScreen shown (*editor);
+    PeerMouse mouse (*editor);
+
+    // A finished drag leaves nothing armed: a later press on the window that
+    // picks no node, dragged across the graph, moves nothing and tells the
+    // host nothing.
+    for (const P elsewhere : { P { 39, 700 }, P { 900, 100 }, P { 200, 835 } })
+    {
+        mouse.down ({ 204, 700 });
+        mouse.drag ({ 204, 760 });
+        mouse.up ({ 204, 760 });
+        const float after = plain (Ids::guitarEq800);
+
+        HostLog log (processor);
+        mouse.down (elsewhere);
+        mouse.drag ({ 204, 690 });
+        mouse.drag ({ 204, 780 });
+        mouse.up ({ 204, 780 });
+
+        EXPECT_EQ (plain (Ids::guitarEq800), after) << "a press at " << elsewhere.toString();
+        EXPECT_TRUE (log.events.empty()) << log.events.size() << " parameter events after a press at " << elsewhere.toString();
+    }
+
+    // A double click ends with nothing armed: dragging on with its second
+    // press still down leaves the node at its default, and every change the
+    // host hears comes inside a gesture.
+    struct Case { const char* id; P at; float reset; };
+    const Case cases[] = {
+        { Ids::guitarEqMid, { 240, 760 }, -2.8136f },
+        { Ids::guitarEqLp, { 348, 700 }, 7886.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setPlain (c.id, processor.parameters.getParameter (c.id)->convertFrom0to1 (0.9f));
+        HostLog log (processor);
+
+        mouse.doublePressHeld (c.at);
+        mouse.drag (c.at + P (0.0f, 40.0f));
+        mouse.drag ({ c.at.x, 690.0f });
+        mouse.up ({ c.at.x, 690.0f });
+
+        const int index = indexOf (processor, c.id);
+        EXPECT_NEAR (plain (c.id), c.reset, 0.01f) << c.id;
+        EXPECT_TRUE (log.changesInsideSingleGestures (index)) << c.id;
+        EXPECT_EQ (log.count (HostLog::Kind::begin, index), 2) << c.id;
+    }
+}

@@ -168,6 +168,29 @@ TEST_F (EditorShell, ModeStereoModeHarshAndCollapseDecideWhatIsShown)
     }
 }
 
+TEST_F (EditorShell, FollowsTheProcessorEveryThirtyThreeMilliseconds)
+{
+    // The tick is the window's only way to see the mode, the slots and the
+    // meter change; its period is how late the window may be.
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 33);
+
+    setPlain (Ids::postMode, 1.0f);
+    publishGainReduction (processor, 4.0f);
+    EXPECT_TRUE (editor->slotCardA.isVisible()) << "the window changed before its tick";
+
+    editor->timerCallback();
+    EXPECT_FALSE (editor->slotCardA.isVisible());
+    EXPECT_EQ (editor->getDisplayedGainReductionDb(), 4.0f);
+
+    // Collapsing, resizing and a skin switch leave the period as it was.
+    editor->setPostSectionExpanded (false);
+    editor->setSize (700, 448);
+    editor->themeButton.triggerClick();
+    pump (10);
+    EXPECT_EQ (editor->getTimerInterval(), 33);
+}
+
 TEST_F (EditorShell, MeterShowsOnlyAReductionOfAtLeastFiveThousandthsOfADecibel)
 {
     struct Case { float published, shown; };

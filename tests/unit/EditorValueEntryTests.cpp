@@ -186,6 +186,17 @@ TEST_F (EditorValueEntry, OpensBesideTheSliderAndInsideTheWindow)
         { "palm-mute range, near the right edge", 1000, false, &Editor::palmMuteRangeSlider, {}, { 772, 754 } },
         { "near the top-left corner", 1000, false, &Editor::levelASlider, { 2, 3, 40, 30 }, { 8, 39 } },
         { "at the very bottom", 1000, false, &Editor::levelASlider, { 400, 999, 50, 10 }, { 315, 874 } },
+        // Below while the popup ends 8 pixels inside the window or higher;
+        // one pixel lower and it goes above.
+        { "just room below", 1000, false, &Editor::levelASlider, { 400, 838, 50, 30 }, { 315, 874 } },
+        { "a pixel short of room below", 1000, false, &Editor::levelASlider, { 400, 839, 50, 30 }, { 315, 715 } },
+        { "just room above", 1000, false, &Editor::levelASlider, { 400, 990, 50, 10 }, { 315, 866 } },
+        // Centred while that keeps 8 pixels to either side.
+        { "centred 8 from the left", 1000, false, &Editor::levelASlider, { 100, 300, 36, 30 }, { 8, 336 } },
+        { "a pixel further left", 1000, false, &Editor::levelASlider, { 99, 300, 36, 30 }, { 8, 336 } },
+        { "centred 8 from the right", 1000, false, &Editor::levelASlider, { 864, 300, 36, 30 }, { 772, 336 } },
+        { "a pixel further right", 1000, false, &Editor::levelASlider, { 865, 300, 36, 30 }, { 772, 336 } },
+        { "odd width halves down", 1000, false, &Editor::levelASlider, { 300, 300, 37, 30 }, { 208, 336 } },
         { "tall, in a small window: at the top", 700, true, &Editor::tiltASlider, { 300, 100, 60, 300 }, { 220, 8 } },
         { "bottom-right of a small window", 700, true, &Editor::tiltBSlider, { 650, 380, 50, 60 }, { 472, 256 } },
     };

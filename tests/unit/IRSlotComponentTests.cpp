@@ -395,3 +395,30 @@ TEST (IRSlotCard, SnapshotsAtTheEditorsSmallestAndLargestSizes)
         EXPECT_TRUE (holdsAccent (image, { (int) g.waveformBox.getX() + 10, topY - 1, 20, 3 })) << width;
     }
 }
+
+TEST (IRSlotCard, ASlotThatIsNotLoadedDrawsNoWaveformWhateverPointsItCarries)
+{
+    // A WAV file of no samples leaves its slot not loaded but with a waveform
+    // of 220 points, all 0, and the file's name; a slot whose IR could not be
+    // made ready carries the points of its file.
+    const std::vector<float> carried[] = { std::vector<float> (220, 0.0f), decayingWaveform() };
+
+    for (const auto& points : carried)
+    {
+        const IrSlotInfo notLoaded { false, "empty.wav", "/irs/empty.wav", points };
+        const auto what = points.front() == 0.0f ? "220 points of 0" : "the points of a file";
+
+        const auto look = cardLook (notLoaded, false);
+        EXPECT_FALSE (look.showsWaveform) << what;
+        EXPECT_FALSE (look.showsArrows) << what;
+        EXPECT_EQ (look.fileText, "CLICK TO LOAD  /  DROP WAV") << what;
+
+        IRSlotComponent card ("IR B");
+        card.setSize (335, 355);
+        card.setSlotInfo (notLoaded);
+        const auto image = pixels::render (card, juce::Colour (0xff0b1015));
+
+        // Nothing of the accent in the waveform box, its centre line included.
+        EXPECT_FALSE (holdsAccent (image, cardGeometry (335, 355).waveformBox.toNearestInt())) << what;
+    }
+}

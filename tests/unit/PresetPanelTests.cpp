@@ -309,6 +309,17 @@ TEST_F (PresetPanelTest, AUserPresetLoadsUnderTheOutputFadeAsHeard)
     processor.prepareToPlay (rate, 96);
     Playback playback (processor);
 
+    // The test holds the load's wait open for as long as it looks, so that
+    // no turn of the message loop (a click's handling runs one) can end it
+    // early, however slowly the machine runs.
+    std::vector<int> waits;
+    std::function<void()> endOfWait;
+    editor->getPresetActions().setDeferral ([&] (int milliseconds, std::function<void()> callback)
+    {
+        waits.push_back (milliseconds);
+        endOfWait = std::move (callback);
+    });
+
     const std::pair<const char*, float> saved[] = { { ParamIds::refine, 0.5f }, { ParamIds::width, 50.0f }, { ParamIds::levelA, -3.0f } };
     const std::pair<const char*, float> meanwhile[] = { { ParamIds::refine, 1.8f }, { ParamIds::width, 100.0f }, { ParamIds::levelA, 0.0f } };
 
@@ -327,6 +338,8 @@ TEST_F (PresetPanelTest, AUserPresetLoadsUnderTheOutputFadeAsHeard)
     clickButton ("USER");
     clickRow ("Quiet Room");
 
+    // The load waits 30 ms.
+    ASSERT_EQ (waits, std::vector<int> { 30 });
     ASSERT_TRUE (loadWaiting());
     EXPECT_EQ (processor.getOutputRampTarget(), 0.0f);
     EXPECT_FALSE (panel().isEnabled());
@@ -343,13 +356,16 @@ TEST_F (PresetPanelTest, AUserPresetLoadsUnderTheOutputFadeAsHeard)
     clickButton ("FACTORY");
     EXPECT_TRUE (buttonOf ("USER").getToggleState());
 
-    // Nothing is loaded before the wait is over, and the output stays silent.
+    // Nothing is loaded before the wait is over, and the output stays silent
+    // for all of it.
     for (const auto& [id, value] : meanwhile)
         EXPECT_FLOAT_EQ (plain (processor, id), value) << id;
 
-    bool silentMeanwhile = true;
-    waitForLoad (&playback, &silentMeanwhile);
-    EXPECT_TRUE (silentMeanwhile);
+    for (int block = 0; block < 30 * (int) rate / 1000 / 96; ++block)
+        EXPECT_EQ (peakOf (playback.play (96)), 0.0f) << "block " << block << " of the wait";
+
+    ASSERT_TRUE (loadWaiting());
+    endOfWait();
 
     for (const auto& [id, value] : saved)
         EXPECT_NEAR (plain (processor, id), value, 1.0e-4f) << id;
@@ -363,6 +379,7 @@ TEST_F (PresetPanelTest, AUserPresetLoadsUnderTheOutputFadeAsHeard)
     EXPECT_LT (back.getSample (0, 0), 0.01f);
     EXPECT_EQ (peakOf (back, fadeSamples), Playback::input);
     EXPECT_EQ (back.findMinMax (0, fadeSamples, 96).getStart(), Playback::input);
+    EXPECT_EQ (waits.size(), 1u);
 }
 
 TEST_F (PresetPanelTest, AFactoryRowWithSlotBLoadsIntoSlotBAndIsHeard)
@@ -618,6 +635,45 @@ TEST_F (PresetPanelTest, AtAThousandPixelsTheBoxAndItsPartsSitWhereDesigned)
     editor->setSize (700, 700);
     EXPECT_EQ (panel().boxBounds(), juce::Rectangle<float> (170.0f, 261.0f, 360.0f, 178.0f));
     EXPECT_EQ (nameFieldOf (panel()).getBounds(), R (196, 329, 308, 32));
+}
+
+TEST_F (PresetPanelTest, InACollapsedWindowTheBoxStaysWhole)
+{
+    // Collapsed at 1000 pixels the window is 640 high: the panel covers the
+    // window, not the 1000-unit design grid, and centres its box there.
+    editor->setPostSectionExpanded (false);
+    ASSERT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 1000, 640));
+
+    struct Case { const char* mode; std::function<void()> open; juce::Rectangle<float> box; };
+    const Case cases[] = {
+        { "list", [this] { pressPresets(); }, { 320.0f, 85.0f, 360.0f, 470.0f } },
+        { "save", [this] { pressSavePreset(); }, { 320.0f, 231.0f, 360.0f, 178.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.open();
+        ASSERT_TRUE (panel().isVisible()) << c.mode;
+        EXPECT_EQ (panel().getBounds(), editor->getLocalBounds()) << c.mode;
+
+        const auto box = editor->getLocalArea (&panel(), panel().boxBounds());
+        EXPECT_EQ (box, c.box) << c.mode << ": " << box.toString();
+        EXPECT_TRUE (editor->getLocalBounds().toFloat().contains (box)) << c.mode << ": " << box.toString();
+
+        for (auto* child : panel().getChildren())
+        {
+            if (child->isVisible())
+            {
+                const auto area = editor->getLocalArea (&panel(), child->getBounds()).toFloat();
+                EXPECT_TRUE (box.contains (area)) << c.mode << ": a part at " << area.toString();
+            }
+        }
+
+        for (const auto& text : panel().paintedTexts())
+            EXPECT_TRUE (box.contains (editor->getLocalArea (&panel(), text.area).toFloat())) << c.mode << ": " << text.text;
+
+        panel().setVisible (false);
+    }
 }
 
 TEST_F (PresetPanelTest, ButtonsShadeTheirStateInEachSkin)

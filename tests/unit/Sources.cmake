@@ -20,6 +20,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorControlsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorLinkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshotTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReferencePictureTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorPaintTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraphTests.cpp

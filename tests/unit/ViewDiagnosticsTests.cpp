@@ -73,6 +73,20 @@ namespace
         std::optional<std::string> previous;
     };
 
+    /** A time zone in which it is now an afternoon hour, 17:xx or 18:xx, at
+        some whole number of hours and 30 minutes east of UTC: a stamp in a
+        12-hour clock, in UTC, or with the zone's minutes dropped reads
+        differently there, whatever the time of day the test runs at. */
+    std::string afternoonZone()
+    {
+        const auto now = std::time (nullptr);
+        std::tm utc {};
+        gmtime_r (&now, &utc);
+
+        const int hoursEast = (17 - utc.tm_hour + 24) % 24;
+        return "HVT-" + std::to_string (hoursEast) + ":30";
+    }
+
     /** Makes a folder the working directory for the life of the object. */
     class ScopedWorkingDirectory
     {
@@ -132,10 +146,11 @@ TEST (ViewDiagnostics, FirstLineCreatesTheFoldersBelowTheUsersConfigFolder)
 TEST (ViewDiagnostics, LineIsLocalTimeThenTheMessageThenCrLfAsUtf8)
 {
     const TempFolder base;
-    const ScopedTimeZone zone ("HVT-05:30");
+    const ScopedTimeZone zone (afternoonZone().c_str());
     const auto message = attachedViewMessage (reinterpret_cast<const void*> (std::uintptr_t { 0x3a0000b }));
 
     const auto before = localStamp (std::time (nullptr));
+    ASSERT_TRUE (before.substr (11, 2) == "17" || before.substr (11, 2) == "18") << before;
     appendViewDiagnosticBelow (base.get(), message);
     const auto after = localStamp (std::time (nullptr));
 
