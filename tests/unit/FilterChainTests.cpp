@@ -139,6 +139,16 @@ namespace
 
     double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
+    /** A cookbook second-order section at f, worked out independently of its
+        coefficients: the cookbook designs by the bilinear transform prewarped
+        at the section's own frequency f0, so the section does at f what the
+        analog prototype does at s = j tan (pi f / fs) / tan (pi f0 / fs). */
+    std::complex<double> sectionAt (bool highPass, double f0, double q, double f, double fs)
+    {
+        const std::complex<double> s (0.0, std::tan (std::numbers::pi * f / fs) / std::tan (std::numbers::pi * f0 / fs));
+        return (highPass ? s * s : std::complex<double> (1.0)) / (s * s + s / q + 1.0);
+    }
+
     /** Magnitude response of a linear setting on channel 0: an impulse into
         a fresh mono chain, then the spectrum of what comes out. */
     struct Response
@@ -239,6 +249,55 @@ TEST (FilterChain, SettingsThatDoNothingLeaveTheBlockBitIdentical)
             for (int ch = 0; ch < channels; ++ch)
                 EXPECT_TRUE (bitIdentical (audio, expected, ch)) << name << ", " << channels << " channels, channel " << ch;
         }
+    }
+}
+
+TEST (FilterChain, EachStageHearsWhatTheStageBeforeItGave)
+{
+    // The chain is its stages one after another: EQ, harsh control, palm
+    // mute, mono maker, width. Run one at a time, each in a chain of its own
+    // with only that stage on, they must give the whole chain's block to the
+    // bit; a stage moved in the order rounds differently at the least, and
+    // the delta audition, which ends the chain, would drop or keep a stage.
+    const auto only = [] (ChainSettings s, bool eq, bool harshStage, bool palm, bool mono, bool widthStage)
+    {
+        s.guitarEqOn = s.guitarEqOn && eq;
+        s.harshOn = s.harshOn && harshStage;
+        s.harshDelta = s.harshDelta && harshStage;
+        s.palmMuteOn = s.palmMuteOn && palm;
+        s.monoMaker = mono ? s.monoMaker : 0.0f;
+        s.width = widthStage ? s.width : 100.0f;
+        return s;
+    };
+
+    auto delta = everyStageOn();
+    delta.harshDelta = true;
+    const std::pair<const char*, ChainSettings> cases[] = { { "every stage on", everyStageOn() }, { "harsh delta", delta } };
+
+    for (const auto& [name, settings] : cases)
+    {
+        const ChainSettings stages[] = {
+            only (settings, true, false, false, false, false),
+            only (settings, false, true, false, false, false),
+            only (settings, false, false, true, false, false),
+            only (settings, false, false, false, true, false),
+            only (settings, false, false, false, false, true),
+        };
+        const int stagesHeard = settings.harshDelta ? 2 : 5; // the delta audition ends the chain
+
+        PreparedChain whole (fs44, 2);
+        auto expected = stereoProgramme (0.3);
+        auto audio = expected;
+        run (whole, audio, settings);
+
+        for (int k = 0; k < stagesHeard; ++k)
+        {
+            PreparedChain stage (fs44, 2);
+            run (stage, expected, stages[k]);
+        }
+
+        EXPECT_TRUE (bitIdentical (audio, expected, 0)) << name;
+        EXPECT_TRUE (bitIdentical (audio, expected, 1)) << name;
     }
 }
 
@@ -415,6 +474,39 @@ TEST (FilterChainPalmMute, BandAboveTheThresholdIsCutByTheRange)
     }
 }
 
+TEST (FilterChainPalmMute, TurnsDownTheBandBetween65And286Hz)
+{
+    // With the detector held above the threshold the stage is linear: the
+    // block becomes x + (g - 1) band, with band a second-order Butterworth
+    // high-pass at 65.06 Hz and low-pass at 286.27 Hz, and g the range as a
+    // gain. An impulse through it shows the split at every frequency.
+    const float rangeDb = 12.0f;
+    const double g = std::pow (10.0, -rangeDb / 20.0);
+    const int settle = (int) fs44 / 2;
+
+    PreparedChain chain (fs44, 2);
+    auto detector = tones ({ { palmBandCentre, 0.5 } }, 1.5, fs44);
+    juce::AudioBuffer<float> audio (2, detector.getNumSamples());
+    audio.clear();
+    audio.setSample (0, settle, 1.0f);
+    audio.setSample (1, settle, 1.0f);
+
+    run (chain, audio, palmMute (-40.0f, rangeDb), &detector);
+    ASSERT_NEAR (chain.published(), rangeDb, 0.001);
+
+    for (const double f : { 25.0, 50.0, 65.06, 100.0, palmBandCentre, 200.0, 286.27, 400.0, 1000.0 })
+    {
+        const auto band = sectionAt (true, 65.06, 0.70710678, f, fs44) * sectionAt (false, 286.27, 0.70710678, f, fs44);
+        const auto expected = 1.0 + (g - 1.0) * band;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto measured = spectrumAt (audio.getReadPointer (ch) + settle, (int) fs44, f, fs44);
+            EXPECT_LT (std::abs (measured / expected - 1.0), 1.0e-3) << f << " Hz, channel " << ch;
+        }
+    }
+}
+
 TEST (FilterChainPalmMute, DetectorRisesIn16AndFallsIn25Milliseconds)
 {
     const float range = 6.0f;
@@ -486,11 +578,15 @@ TEST (FilterChainPalmMute, SwitchedOffPublishesZero)
 
 TEST (FilterChainPalmMute, ListensToTheDetectorWhenItCoversTheBlock)
 {
-    struct Case { const char* name; int detectorChannels, detectorSamples; bool leftReduced, rightReduced; };
+    // Each channel listens to its own detector channel: a loud one trips
+    // that channel alone.
+    struct Case { const char* name; int detectorChannels, detectorSamples; bool loudLeft, loudRight, leftReduced, rightReduced; };
     const Case cases[] = {
-        { "full detector", 2, 512, true, true },
-        { "one detector channel", 1, 512, true, false },
-        { "detector too short", 2, 511, false, false },
+        { "full detector", 2, 512, true, true, true, true },
+        { "loud on the left only", 2, 512, true, false, true, false },
+        { "loud on the right only", 2, 512, false, true, false, true },
+        { "one detector channel", 1, 512, true, false, true, false },
+        { "detector too short", 2, 511, true, true, false, false },
     };
 
     for (const auto& c : cases)
@@ -507,7 +603,7 @@ TEST (FilterChainPalmMute, ListensToTheDetectorWhenItCoversTheBlock)
             juce::AudioBuffer<float> detector (c.detectorChannels, c.detectorSamples);
 
             for (int ch = 0; ch < c.detectorChannels; ++ch)
-                detector.copyFrom (ch, 0, loud, ch, start, c.detectorSamples);
+                detector.copyFrom (ch, 0, (ch == 0 ? c.loudLeft : c.loudRight) ? loud : quiet, ch, start, c.detectorSamples);
 
             processFilterChain (chain, block, settings, &detector);
         }
@@ -545,6 +641,49 @@ TEST (FilterChainStereo, MonoMakerMakesTheLowsMono)
     EXPECT_NEAR (toneAmplitude (midSide, 0, 4410.0, fs44), 0.25, 1e-4);
     EXPECT_LT (toneAmplitude (midSide, 1, 30.0, fs44), 1e-4);
     EXPECT_NEAR (toneAmplitude (midSide, 1, 4410.0, fs44), 0.25, 0.001);
+}
+
+TEST (FilterChainStereo, MonoMakerHighPassesTheSideAlikeForBothChannels)
+{
+    // An impulse on one channel is half mid, half side: the mid passes
+    // untouched, the side through a fourth-order Butterworth high-pass at the
+    // setting. One on the other channel is the same with the side inverted,
+    // so it must come out as the mirror image, to the bit.
+    const double f0 = 120.0;
+    auto settings = parameterDefaults();
+    settings.monoMaker = (float) f0;
+
+    const auto impulseOn = [&] (int channel)
+    {
+        PreparedChain chain (fs44, 2);
+        juce::AudioBuffer<float> audio (2, (int) fs44);
+        audio.clear();
+        audio.setSample (channel, 0, 1.0f);
+        run (chain, audio, settings);
+        return audio;
+    };
+
+    const auto left = impulseOn (0);
+    const auto right = impulseOn (1);
+    const int n = left.getNumSamples();
+
+    EXPECT_EQ (std::memcmp (left.getReadPointer (0), right.getReadPointer (1), sizeof (float) * (size_t) n), 0);
+    EXPECT_EQ (std::memcmp (left.getReadPointer (1), right.getReadPointer (0), sizeof (float) * (size_t) n), 0);
+
+    std::vector<float> mid ((size_t) n), side ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        mid[(size_t) i] = left.getSample (0, i) + left.getSample (1, i);
+        side[(size_t) i] = left.getSample (0, i) - left.getSample (1, i);
+    }
+
+    for (const double f : { 30.0, 60.0, f0, 240.0, 2000.0 })
+    {
+        const auto highPass = sectionAt (true, f0, 0.5411961001, f, fs44) * sectionAt (true, f0, 1.3065629649, f, fs44);
+        EXPECT_LT (std::abs (spectrumAt (side.data(), n, f, fs44) / highPass - 1.0), 1.0e-3) << f << " Hz";
+        EXPECT_LT (std::abs (spectrumAt (mid.data(), n, f, fs44) - 1.0), 1.0e-5) << f << " Hz";
+    }
 }
 
 TEST (FilterChainStereo, MonoMakerAt400HzAndAboveBehaveAlike)

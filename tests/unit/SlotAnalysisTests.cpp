@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 using namespace hollvane;
@@ -137,6 +138,121 @@ namespace
         juce::AudioBuffer<float> working;
         double sampleRate;
     };
+
+    /** The alignment search worked out directly from its definition, in
+        double precision: the onsets of the channel means, A's window of 1536
+        samples from 24 before its onset, every lag within 96 of the onset
+        difference, and Pearson's r without the means removed. */
+    struct ReferenceAlignment
+    {
+        int lag = 0;
+        double r = 0.0;
+        bool invert = false;
+    };
+
+    std::vector<double> meanOfChannels (const juce::AudioBuffer<float>& ir)
+    {
+        std::vector<double> mean (static_cast<std::size_t> (ir.getNumSamples()), 0.0);
+
+        for (int n = 0; n < ir.getNumSamples(); ++n)
+        {
+            for (int c = 0; c < ir.getNumChannels(); ++c)
+                mean[static_cast<std::size_t> (n)] += ir.getSample (c, n);
+
+            mean[static_cast<std::size_t> (n)] /= std::max (ir.getNumChannels(), 1);
+        }
+
+        return mean;
+    }
+
+    int referenceOnset (const std::vector<double>& mean)
+    {
+        const auto length = std::min<std::size_t> (mean.size(), 8192);
+        double peak = 0.0;
+
+        for (std::size_t i = 0; i < length; ++i)
+            peak = std::max (peak, std::abs (mean[i]));
+
+        for (std::size_t i = 0; i < length && peak > 1.0e-9; ++i)
+            if (std::abs (mean[i]) >= 0.12 * peak)
+                return static_cast<int> (i);
+
+        return 0;
+    }
+
+    /** r of A's window against B at one lag; nothing when fewer than 64
+        samples overlap or either side is silent there. */
+    std::optional<double> referenceCorrelation (const std::vector<double>& a, const std::vector<double>& b, int lag)
+    {
+        const int start = std::max (referenceOnset (a) - 24, 0);
+        double n = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+
+        for (int k = 0; k < 1536; ++k)
+        {
+            const int ia = start + k;
+            const int ib = ia + lag;
+
+            if (ia < 0 || ia >= static_cast<int> (a.size()) || ib < 0 || ib >= static_cast<int> (b.size()))
+                continue;
+
+            const double x = a[static_cast<std::size_t> (ia)];
+            const double y = b[static_cast<std::size_t> (ib)];
+            n += 1.0;
+            sxx += x * x;
+            syy += y * y;
+            sxy += x * y;
+        }
+
+        if (n < 64.0 || sxx <= 1.0e-18 || syy <= 1.0e-18)
+            return std::nullopt;
+
+        return sxy / std::sqrt (sxx * syy);
+    }
+
+    ReferenceAlignment referenceAlignment (const juce::AudioBuffer<float>& irA, const juce::AudioBuffer<float>& irB)
+    {
+        const auto a = meanOfChannels (irA);
+        const auto b = meanOfChannels (irB);
+        const int lag0 = referenceOnset (b) - referenceOnset (a);
+        ReferenceAlignment best { lag0, 0.0, false };
+        double bestMagnitude = -1.0;
+
+        for (int lag = lag0 - 96; lag <= lag0 + 96; ++lag)
+            if (const auto r = referenceCorrelation (a, b, lag); r && std::abs (*r) > bestMagnitude)
+            {
+                bestMagnitude = std::abs (*r);
+                best.lag = lag;
+                best.r = *r;
+            }
+
+        best.invert = best.r < 0.0 && bestMagnitude >= 0.18;
+        return best;
+    }
+
+    /** A cabinet IR with a low rumble before its onset (under 12 % of its
+        peak, so not the onset, but inside the window that starts 24 samples
+        before it), in two channels. */
+    juce::AudioBuffer<float> rumblingCabinet (int numSamples, int leadIn, juce::int64 seed)
+    {
+        auto ir = cabinetIr (2, numSamples, leadIn, seed);
+        juce::Random random (seed + 1);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < leadIn; ++n)
+                ir.setSample (c, n, 0.02f * (random.nextFloat() * 2.0f - 1.0f));
+
+        return ir;
+    }
+
+    /** Noise of the given level added to every channel from sample `from` on. */
+    void addNoise (juce::AudioBuffer<float>& ir, int from, float level, juce::int64 seed)
+    {
+        juce::Random random (seed);
+
+        for (int c = 0; c < ir.getNumChannels(); ++c)
+            for (int n = from; n < ir.getNumSamples(); ++n)
+                ir.setSample (c, n, ir.getSample (c, n) + level * (random.nextFloat() * 2.0f - 1.0f));
+    }
 
     bool isZero (const GramMatrix& g)
     {
@@ -303,6 +419,116 @@ TEST (SlotAlignment, WeakNegativeCorrelationShiftsButDoesNotInvert)
     EXPECT_LT (alignment.correlation, -0.05f);
     EXPECT_GT (alignment.correlation, -0.18f);
     EXPECT_FALSE (alignment.invert);
+}
+
+TEST (SlotAlignment, FindsTheTrueLagUpTo96SamplesFromTheOnsetDifferenceAndNoFurther)
+{
+    // B is A 20 samples late in noise of its own, with its onset moved away
+    // from where the copy lines up: by a spike before the copy (the search
+    // must reach above the onset difference), or by a copy whose first
+    // samples are turned down below the onset threshold and a spike after
+    // them (below it). The rumble before A's onset and the noise in B make r
+    // depend on every sample of the window, so the reference's r must agree
+    // at the lag found.
+    constexpr int length = 8000;
+    constexpr int leadIn = 300;
+    constexpr int delay = 20;
+    const auto a = rumblingCabinet (length, leadIn, 41);
+    const int onsetA = findOnset (a);
+    const float peak = a.getMagnitude (0, length);
+
+    const auto bWithOnsetMovedBy = [&] (int offset)
+    {
+        auto b = moved (a, delay);
+        const int copyOnset = onsetA + delay;
+
+        if (offset < 0)
+            for (int c = 0; c < 2; ++c)
+                for (int n = copyOnset; n < copyOnset - offset; ++n)
+                    b.setSample (c, n, 0.05f * b.getSample (c, n));
+
+        for (int c = 0; c < 2; ++c)
+            b.setSample (c, copyOnset - offset, peak);
+
+        addNoise (b, copyOnset + std::max (-offset, 0) + 1, 0.1f, 42);
+        return b;
+    };
+
+    struct Case { int offset; bool withinReach; };
+    const Case cases[] = { { 0, true }, { 95, true }, { 96, true }, { 97, false }, { -95, true }, { -96, true }, { -97, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("true lag " + std::to_string (c.offset) + " from the onset difference");
+        const auto b = bWithOnsetMovedBy (c.offset);
+        ASSERT_EQ (findOnset (b) - onsetA, delay - c.offset);
+
+        const auto found = findAlignment (a, b);
+        const auto reference = referenceAlignment (a, b);
+
+        EXPECT_EQ (found.lag == delay, c.withinReach) << "found " << found.lag;
+        EXPECT_EQ (found.lag, reference.lag);
+        EXPECT_NEAR (found.correlation, reference.r, 1.0e-6);
+        EXPECT_EQ (found.invert, reference.invert);
+
+        if (c.withinReach)
+        {
+            EXPECT_GT (found.correlation, 0.5f);
+            EXPECT_LT (found.correlation, 0.99f) << "B's own noise must leave r below 1";
+        }
+    }
+}
+
+TEST (SlotAlignment, InvertsFromACorrelationOfMinus018)
+{
+    // B is A inverted, 20 samples late, scaled into much louder noise of its
+    // own, the scale chosen (against the reference) for an r just either
+    // side of -0.18.
+    constexpr int length = 8000;
+    constexpr int delay = 20;
+    const auto a = rumblingCabinet (length, 300, 7);
+    const int copyOnset = findOnset (a) + delay;
+
+    const auto bScaledBy = [&] (float scale)
+    {
+        auto b = moved (a, delay, -scale);
+
+        for (int c = 0; c < 2; ++c)
+            b.setSample (c, copyOnset, -a.getMagnitude (0, length)); // keeps B's onset on the copy's
+
+        addNoise (b, copyOnset + 1, 0.3f, 8);
+        return b;
+    };
+
+    const auto rAtDelay = [&] (float scale)
+    {
+        return *referenceCorrelation (meanOfChannels (a), meanOfChannels (bScaledBy (scale)), delay);
+    };
+
+    struct Case { double r; bool invert; };
+    const Case cases[] = { { -0.185, true }, { -0.175, false } };
+
+    for (const auto& c : cases)
+    {
+        // r falls as the scale grows: halve the interval until it is at c.r.
+        float low = 0.0f, high = 4.0f;
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const float middle = (low + high) / 2.0f;
+            (rAtDelay (middle) > c.r ? low : high) = middle;
+        }
+
+        const auto b = bScaledBy (high);
+        const auto reference = referenceAlignment (a, b);
+        ASSERT_EQ (reference.lag, delay) << c.r;
+        ASSERT_NEAR (reference.r, c.r, 0.001) << c.r;
+
+        const auto found = findAlignment (a, b);
+        EXPECT_EQ (found.lag, delay) << c.r;
+        EXPECT_NEAR (found.correlation, reference.r, 1.0e-6) << c.r;
+        EXPECT_EQ (found.invert, c.invert) << c.r;
+    }
 }
 
 TEST (SlotAlignment, WithoutAUsableLagKeepsTheOnsetDifference)
