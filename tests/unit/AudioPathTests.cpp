@@ -364,7 +364,7 @@ TEST_F (AudioPathTest, PostModeRunsTheChainAloneAfterItsTilt)
     harness::loadImpulse (processor, 0, cabA, rate); // POST mode plays no slot
 
     ChainState reference;
-    prepareFilterChain (reference, rate, 2);
+    preparePalmMuteSplit (reference, rate, 2);
     auto settings = controlsFor (defaultParameterValues()).chain;
     settings.guitarEqOn = true;
     settings.guitarEqHp = 100.0f;

@@ -31,7 +31,7 @@ namespace
     /** A chain as prepareToPlay leaves it. */
     struct PreparedChain : ChainState
     {
-        PreparedChain (double rate, int channels) { prepareFilterChain (*this, rate, channels); }
+        PreparedChain (double rate, int channels) { preparePalmMuteSplit (*this, rate, channels); }
 
         float published() const { return palmMuteGainReductionDb.load(); }
     };
@@ -885,7 +885,7 @@ TEST (FilterChainLifecycle, PreparingAgainStartsAfresh)
     run (used, earlier, settings);
     ASSERT_GT (used.published(), 0.0f);
 
-    prepareFilterChain (used, fs44, 2);
+    preparePalmMuteSplit (used, fs44, 2);
     EXPECT_EQ (used.published(), 0.0f);
 
     auto audio = input;
