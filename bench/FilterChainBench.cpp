@@ -40,7 +40,7 @@ namespace
         const int blockSize = (int) state.range (0);
 
         ChainState chain;
-        prepareFilterChain (chain, sampleRate, 2);
+        preparePalmMuteSplit (chain, sampleRate, 2);
 
         auto settings = controlsFor (defaultParameterValues()).chain;
         settings.guitarEqOn = true;

@@ -157,7 +157,7 @@ void AudioPath::prepare (double newSampleRate, int maxBlockSize, int newNumChann
     numChannels = std::max (1, newNumChannels);
     preparedBlockSize = std::max (1, maxBlockSize);
 
-    prepareFilterChain (chain, sampleRate, numChannels);
+    preparePalmMuteSplit (chain, sampleRate, numChannels);
 
     sizeWorkBuffers (workBuffersA, numChannels, preparedBlockSize);
     sizeWorkBuffers (workBuffersB, numChannels, preparedBlockSize);

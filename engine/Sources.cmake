@@ -4,6 +4,10 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/RefineDesign.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefineLimitCurves.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GuitarEq.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HarshControl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PalmMuteControl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoTools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Biquad.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFolders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBank.cpp

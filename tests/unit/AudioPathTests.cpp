@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 using namespace hollvane;
 
@@ -51,14 +53,15 @@ namespace
             processor.prepareToPlay (sampleRate, block);
         }
 
-        /** A unit impulse in every channel, through the processor. */
-        juce::AudioBuffer<float> impulseResponse (int length = 2048, int blockSize = 256)
+        /** A unit impulse in every channel (or in one), through the processor. */
+        juce::AudioBuffer<float> impulseResponse (int length = 2048, int blockSize = 256, int onlyChannel = -1)
         {
             juce::AudioBuffer<float> out (processor.getTotalNumOutputChannels(), length);
             out.clear();
 
             for (int c = 0; c < out.getNumChannels(); ++c)
-                out.setSample (c, 0, 1.0f);
+                if (onlyChannel < 0 || c == onlyChannel)
+                    out.setSample (c, 0, 1.0f);
 
             for (int start = 0; start < length; start += blockSize)
             {
@@ -150,11 +153,16 @@ TEST_F (AudioPathTest, EffectsBypassLeavesTheLoadedIrAtItsLevelAndTheChainOff)
                { ParamIds::monoMaker, 300.0f }, { ParamIds::width, 0.0f }, { ParamIds::levelA, -6.0f } });
     harness::loadImpulse (processor, 0, cabA, rate);
 
-    const auto out = impulseResponse();
-    const float scale = loudnessGain (cabA) * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
-    expectImpulseResponse (out, 0, cabA, scale, "left");
-    expectImpulseResponse (out, 1, cabA, scale, "right");
-    EXPECT_EQ (processor.getPalmMuteGainReductionDb(), 0.0f);
+    // Left and right differ, so that a mono maker or a width still at work
+    // would carry some of the left into the right.
+    for (const int channel : { 0, 1 })
+    {
+        const auto out = impulseResponse (2048, 256, channel);
+        const float scale = loudnessGain (cabA) * juce::Decibels::decibelsToGain (-6.0f) * mixTrim;
+        expectImpulseResponse (out, channel, cabA, scale, "the channel with the impulse");
+        expectImpulseResponse (out, 1 - channel, cabA, 0.0f, "the silent channel");
+        EXPECT_EQ (processor.getPalmMuteGainReductionDb(), 0.0f);
+    }
 }
 
 TEST_F (AudioPathTest, BlendPlaysOneSlotAtEitherEndAndALoneSlotWhateverTheBlend)
@@ -237,6 +245,75 @@ TEST_F (AudioPathTest, SlotLevelScalesTheOutputButNotThePalmMuteDetector)
     EXPECT_NEAR (quietPeak / unityPeak, 0.0631f, 0.003f);
 }
 
+TEST_F (AudioPathTest, LeftRightModeDetectorHearsEachSlotOnItsOwnSideBeforeItsLevel)
+{
+    // Slot A plays a unit impulse at its loudness gain, slot B a quarter of
+    // one at its own level, 24 dB apart, so each side's detector hears its
+    // input times its slot's gain and the -10 dB trim. The left is loud in
+    // the palm band but turned down 24 dB by its level, the right quieter
+    // and turned up 12 dB: a detector after the levels, or one that hears
+    // the other slot, would trip the right and spare the left.
+    juce::AudioBuffer<float> unit (1, 64);
+    unit.clear();
+    unit.setSample (0, 0, 1.0f);
+    auto quarter = unit;
+    quarter.applyGain (0.25f);
+    const float gains[] = { loudnessGain (unit), 0.25f };
+
+    constexpr double band = 136.0; // in the middle of the palm-mute band, whole periods in the reading window
+    const double amplitudes[] = { 0.5, 0.4 };
+    const float levelsDb[] = { -24.0f, 12.0f };
+
+    const auto play = [&] (bool palmMuteOn)
+    {
+        prepare ({ { ParamIds::stereoLr, 1.0f }, { ParamIds::levelA, levelsDb[0] }, { ParamIds::levelB, levelsDb[1] },
+                   { ParamIds::palmMuteOn, palmMuteOn ? 1.0f : 0.0f }, { ParamIds::palmMuteThreshold, -26.0f },
+                   { ParamIds::palmMuteRange, 12.0f } });
+        processor.clearSlot (0);
+        processor.clearSlot (1);
+        harness::loadImpulse (processor, 0, unit, rate);
+        harness::loadImpulse (processor, 1, quarter, rate, true);
+
+        juce::AudioBuffer<float> all (2, (int) rate);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < all.getNumSamples(); ++i)
+                all.setSample (c, i, (float) (amplitudes[c] * std::sin (2.0 * std::numbers::pi * band * i / rate)));
+
+        for (int start = 0; start < all.getNumSamples(); start += 256)
+        {
+            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, std::min (256, all.getNumSamples() - start));
+            harness::process (processor, block);
+        }
+
+        return all;
+    };
+
+    const auto open = play (false);
+    const auto muted = play (true);
+
+    // The amplitude of the band tone over the last quarter second.
+    const auto amplitude = [&] (const juce::AudioBuffer<float>& audio, int c)
+    {
+        const int count = (int) rate / 4;
+        std::complex<double> sum;
+
+        for (int i = audio.getNumSamples() - count; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (c, i) * std::polar (1.0, -2.0 * std::numbers::pi * band * i / rate);
+
+        return 2.0 * std::abs (sum) / count;
+    };
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR (amplitude (open, c), amplitudes[c] * gains[c] * juce::Decibels::decibelsToGain (levelsDb[c]) * mixTrim,
+                     1.0e-3 * amplitude (open, c)) << "channel " << c;
+
+    const auto reductionDb = [&] (int c) { return 20.0 * std::log10 (amplitude (muted, c) / amplitude (open, c)); };
+    EXPECT_LT (reductionDb (0), -9.0) << "the left detector hears slot A before its level";
+    EXPECT_GT (reductionDb (0), -12.01);
+    EXPECT_NEAR (reductionDb (1), 0.0, 0.01) << "the right detector hears slot B before its level";
+}
+
 TEST_F (AudioPathTest, OutputFadesToSilenceInTheRampAndStaysThere)
 {
     prepare ({}, 44100.0, 512);
@@ -287,7 +364,7 @@ TEST_F (AudioPathTest, PostModeRunsTheChainAloneAfterItsTilt)
     harness::loadImpulse (processor, 0, cabA, rate); // POST mode plays no slot
 
     ChainState reference;
-    prepareFilterChain (reference, rate, 2);
+    preparePalmMuteSplit (reference, rate, 2);
     auto settings = controlsFor (defaultParameterValues()).chain;
     settings.guitarEqOn = true;
     settings.guitarEqHp = 100.0f;

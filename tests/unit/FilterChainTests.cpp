@@ -1,212 +1,10 @@
-#include "engine/AudioPath.h"
-#include "engine/FilterChain.h"
-#include "engine/Parameters.h"
 #include "support/AudioChecks.h"
+#include "support/ChainTestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <complex>
-#include <cstring>
-#include <limits>
-#include <numbers>
-#include <vector>
-
 using namespace hollvane;
-
-namespace
-{
-    /** The chain's settings while every parameter sits at its default. */
-    ChainSettings parameterDefaults()
-    {
-        return controlsFor (defaultParameterValues()).chain;
-    }
-
-    constexpr double fs44 = 44100.0;
-    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-
-    /** The geometric middle of the palm-mute band, where its split passes most. */
-    constexpr double palmBandCentre = 136.4;
-
-    /** A chain as prepareToPlay leaves it. */
-    struct PreparedChain : ChainState
-    {
-        PreparedChain (double rate, int channels) { prepareFilterChain (*this, rate, channels); }
-
-        float published() const { return palmMuteGainReductionDb.load(); }
-    };
-
-    /** Runs a long buffer through the chain in host-sized blocks. */
-    void run (ChainState& chain,
-              juce::AudioBuffer<float>& audio,
-              const ChainSettings& settings,
-              juce::AudioBuffer<float>* detector = nullptr,
-              int blockSize = 512)
-    {
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-        {
-            const int length = std::min (blockSize, audio.getNumSamples() - start);
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-
-            if (detector == nullptr)
-            {
-                processFilterChain (chain, block, settings, nullptr);
-                continue;
-            }
-
-            juce::AudioBuffer<float> detectorBlock (detector->getArrayOfWritePointers(), detector->getNumChannels(), start, length);
-            processFilterChain (chain, block, settings, &detectorBlock);
-        }
-    }
-
-    /** The stretch of a 44.1 kHz buffer from one time to another, in place. */
-    juce::AudioBuffer<float> segment (juce::AudioBuffer<float>& audio, double fromSeconds, double toSeconds)
-    {
-        const auto start = (int) std::lround (fromSeconds * fs44);
-        const auto end = std::min ((int) std::lround (toSeconds * fs44), audio.getNumSamples());
-        return { audio.getArrayOfWritePointers(), audio.getNumChannels(), start, end - start };
-    }
-
-    struct Tone
-    {
-        double frequency, amplitude;
-    };
-
-    /** A sum of sines, the same on every channel. */
-    juce::AudioBuffer<float> tones (std::initializer_list<Tone> parts, double seconds, double fs, int channels = 2)
-    {
-        juce::AudioBuffer<float> audio (channels, (int) std::lround (seconds * fs));
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-            {
-                double x = 0.0;
-
-                for (const auto& t : parts)
-                    x += t.amplitude * std::sin (2.0 * std::numbers::pi * t.frequency * i / fs);
-
-                audio.setSample (ch, i, (float) x);
-            }
-
-        return audio;
-    }
-
-    juce::AudioBuffer<float> noise (int channels, int samples, int seed = 7)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> audio (channels, samples);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                audio.setSample (ch, i, random.nextFloat() * 0.8f - 0.4f);
-
-        return audio;
-    }
-
-    /** A low note that trips the palm mute, a tone near the harsh band and
-        noise that differs between the channels, so every stage has work. */
-    juce::AudioBuffer<float> stereoProgramme (double seconds)
-    {
-        auto audio = tones ({ { palmBandCentre, 0.3 }, { 2400.0, 0.2 } }, seconds, fs44);
-        const auto hiss = noise (2, audio.getNumSamples());
-
-        for (int ch = 0; ch < 2; ++ch)
-            audio.addFrom (ch, 0, hiss, ch, 0, audio.getNumSamples(), 0.25f);
-
-        return audio;
-    }
-
-    /** The DTFT of data[0..count) at frequency f. */
-    std::complex<double> spectrumAt (const float* data, int count, double f, double fs)
-    {
-        std::complex<double> sum;
-        const double w = 2.0 * std::numbers::pi * f / fs;
-
-        for (int i = 0; i < count; ++i)
-            sum += (double) data[i] * std::polar (1.0, -w * i);
-
-        return sum;
-    }
-
-    /** Amplitude of the sine at f in the last quarter second of a channel,
-        read over whole periods so the other tones do not leak in. */
-    double toneAmplitude (const juce::AudioBuffer<float>& audio, int channel, double f, double fs)
-    {
-        const auto count = (int) std::lround (std::round (0.25 * f) * fs / f);
-        const float* tail = audio.getReadPointer (channel) + audio.getNumSamples() - count;
-        return 2.0 * std::abs (spectrumAt (tail, count, f, fs)) / count;
-    }
-
-    double toDb (double gain) { return 20.0 * std::log10 (gain); }
-
-    /** Magnitude response of a linear setting on channel 0: an impulse into
-        a fresh mono chain, then the spectrum of what comes out. */
-    struct Response
-    {
-        double fs;
-        std::vector<float> impulse;
-
-        Response (const ChainSettings& settings, double sampleRate) : fs (sampleRate)
-        {
-            PreparedChain chain (fs, 1);
-            juce::AudioBuffer<float> audio (1, (int) fs);
-            audio.clear();
-            audio.setSample (0, 0, 1.0f);
-            run (chain, audio, settings);
-            impulse.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
-        }
-
-        double db (double f) const { return toDb (std::abs (spectrumAt (impulse.data(), (int) impulse.size(), f, fs))); }
-    };
-
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
-    {
-        return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) == 0;
-    }
-
-    ChainSettings flatEq()
-    {
-        auto s = parameterDefaults();
-        s.guitarEqOn = true;
-        s.guitarEqHp = 40.0f;
-        s.guitarEqLp = 16000.0f;
-        s.guitarEq150 = s.guitarEq250 = s.guitarEqLowMid = s.guitarEq800 = 0.0f;
-        s.guitarEqMid = s.guitarEqPresence = s.guitarEq6k = 0.0f;
-        return s;
-    }
-
-    ChainSettings harsh (float frequency, float reduction, float octaves, float hfComp)
-    {
-        auto s = parameterDefaults();
-        s.harshOn = true;
-        s.harshFrequency = frequency;
-        s.harshReduction = reduction;
-        s.harshOctaves = octaves;
-        s.harshHfComp = hfComp;
-        return s;
-    }
-
-    ChainSettings palmMute (float thresholdDb, float rangeDb)
-    {
-        auto s = parameterDefaults();
-        s.palmMuteOn = true;
-        s.palmMuteThreshold = thresholdDb;
-        s.palmMuteRange = rangeDb;
-        return s;
-    }
-
-    /** Every stage doing something audible. */
-    ChainSettings everyStageOn()
-    {
-        auto s = parameterDefaults();
-        s.guitarEqOn = s.harshOn = s.palmMuteOn = true;
-        s.palmMuteThreshold = -40.0f;
-        s.palmMuteRange = 6.0f;
-        s.monoMaker = 120.0f;
-        s.width = 50.0f;
-        return s;
-    }
-} // namespace
+using namespace chain_test;
 
 //==============================================================================
 TEST (FilterChain, SettingsThatDoNothingLeaveTheBlockBitIdentical)
@@ -242,382 +40,52 @@ TEST (FilterChain, SettingsThatDoNothingLeaveTheBlockBitIdentical)
     }
 }
 
-//==============================================================================
-TEST (FilterChainGuitarEq, FlatSettingStillShapesTheSound)
+TEST (FilterChain, EachStageHearsWhatTheStageBeforeItGave)
 {
-    // The fixed bands, the two steep filters and the +2 dB make-up remain.
-    const Response flat (flatEq(), fs44);
-
-    EXPECT_NEAR (flat.db (1000.0), 2.06, 0.01);
-    EXPECT_NEAR (flat.db (100.0), 1.86, 0.01);
-}
-
-TEST (FilterChainGuitarEq, HighPassFallsAt30AndLowPassAt36DbPerOctave)
-{
-    struct Case { const char* name; double fs; float hp, lp; double octaveAbove, expectedDb, tolerance; };
-    // The low-pass is read at a high rate, where the bilinear warp barely
-    // steepens it.
-    const Case cases[] = {
-        { "high-pass 180 Hz", fs44, 180.0f, 16000.0f, 20.0, 30.0, 0.5 },
-        { "high-pass 40 Hz", fs44, 40.0f, 16000.0f, 10.0, 30.0, 0.5 },
-        { "low-pass 4 kHz", 192000.0, 180.0f, 4000.0f, 16000.0, -36.0, 1.5 },
+    // The chain is its stages one after another: EQ, harsh control, palm
+    // mute, mono maker, width. Run one at a time, each in a chain of its own
+    // with only that stage on, they must give the whole chain's block to the
+    // bit; a stage moved in the order rounds differently at the least, and
+    // the delta audition, which ends the chain, would drop or keep a stage.
+    const auto only = [] (ChainSettings s, bool eq, bool harshStage, bool palm, bool mono, bool widthStage)
+    {
+        s.guitarEqOn = s.guitarEqOn && eq;
+        s.harshOn = s.harshOn && harshStage;
+        s.harshDelta = s.harshDelta && harshStage;
+        s.palmMuteOn = s.palmMuteOn && palm;
+        s.monoMaker = mono ? s.monoMaker : 0.0f;
+        s.width = widthStage ? s.width : 100.0f;
+        return s;
     };
 
-    for (const auto& c : cases)
+    auto delta = everyStageOn();
+    delta.harshDelta = true;
+    const std::pair<const char*, ChainSettings> cases[] = { { "every stage on", everyStageOn() }, { "harsh delta", delta } };
+
+    for (const auto& [name, settings] : cases)
     {
-        auto settings = flatEq();
-        settings.guitarEqHp = c.hp;
-        settings.guitarEqLp = c.lp;
-        const Response eq (settings, c.fs);
+        const ChainSettings stages[] = {
+            only (settings, true, false, false, false, false),
+            only (settings, false, true, false, false, false),
+            only (settings, false, false, true, false, false),
+            only (settings, false, false, false, true, false),
+            only (settings, false, false, false, false, true),
+        };
+        const int stagesHeard = settings.harshDelta ? 2 : 5; // the delta audition ends the chain
 
-        EXPECT_NEAR (eq.db (c.octaveAbove) - eq.db (c.octaveAbove / 2.0), c.expectedDb, c.tolerance) << c.name;
-    }
-}
+        PreparedChain whole (fs44, 2);
+        auto expected = stereoProgramme (0.3);
+        auto audio = expected;
+        run (whole, audio, settings);
 
-TEST (FilterChainGuitarEq, EachUserBandActsAtItsOwnFrequencyAndWidth)
-{
-    const Response flat (flatEq(), fs44);
-
-    // Half a bandwidth above the centre, at f (1 + 1 / 2Q), the band's skirt
-    // tells its width.
-    struct Case { float ChainSettings::* band; const char* name; double frequency, q; float gainDb; double skirtDb; };
-    const Case cases[] = {
-        { &ChainSettings::guitarEq150, "150", 150.0, 1.0, 6.0f, 3.52 },
-        { &ChainSettings::guitarEq250, "250", 250.0, 1.0, -12.0f, -6.94 },
-        { &ChainSettings::guitarEqLowMid, "low mid", 403.55, 1.916, 6.0f, 3.31 },
-        { &ChainSettings::guitarEq800, "800", 800.0, 1.0, -12.0f, -6.92 },
-        { &ChainSettings::guitarEqMid, "mid", 2251.99, 4.056, 6.0f, 3.11 },
-        { &ChainSettings::guitarEqPresence, "presence", 3939.77, 7.891, -12.0f, -5.86 },
-        { &ChainSettings::guitarEq6k, "6k", 6000.0, 1.0, 6.0f, 2.92 },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto settings = flatEq();
-        settings.*c.band = c.gainDb;
-        const Response eq (settings, fs44);
-        const double skirt = c.frequency * (1.0 + 0.5 / c.q);
-
-        EXPECT_NEAR (eq.db (c.frequency) - flat.db (c.frequency), c.gainDb, 0.01) << c.name;
-        EXPECT_NEAR (eq.db (skirt) - flat.db (skirt), c.skirtDb, 0.02) << c.name;
-    }
-}
-
-//==============================================================================
-TEST (FilterChainHarsh, CutsAtTheCentreAndItsOctaves)
-{
-    struct Case
-    {
-        const char* name;
-        double fs;
-        float frequency, reduction, octaves, hfComp;
-        double probe, expectedDb, tolerance;
-    };
-
-    // Side probes also see the skirt of the centre band, about 0.1 dB.
-    const Case cases[] = {
-        { "centre, 12 dB", fs44, 2400, 12, 0, 0, 2400, -12, 0.02 },
-        { "centre, 6 dB", fs44, 2400, 6, 0, 0, 2400, -6, 0.02 },
-        { "reduction capped at 24 dB", fs44, 2400, 30, 0, 0, 2400, -24, 0.02 },
-        { "centre at least 2 kHz", fs44, 1000, 12, 0, 0, 2000, -12, 0.02 },
-        { "centre capped at 0.4 fs", 8000.0, 8000, 12, 0, 0, 3200, -12, 0.02 },
-        { "1 band: nothing above", fs44, 2400, 12, 0, 0, 4800, 0, 0.15 },
-        { "1 band: nothing below", fs44, 2400, 12, 0, 0, 1200, 0, 0.15 },
-        { "2 bands: half cut above", fs44, 2400, 12, 1, 0, 4800, -6, 0.15 },
-        { "2 bands: nothing below", fs44, 2400, 12, 1, 0, 1200, 0, 0.15 },
-        { "3 bands: half cut above", fs44, 2400, 12, 2, 0, 4800, -6, 0.15 },
-        { "3 bands: half cut below", fs44, 2400, 12, 2, 0, 1200, -6, 0.15 },
-        { "8 kHz centre: upper band at 16 kHz", fs44, 8000, 12, 1, 0, 16000, -6, 0.05 },
-        { "HF shelf lifts the top", fs44, 2400, 12, 0, 6, 15000, 6, 0.05 },
-        { "HF shelf capped at 6 dB", fs44, 2400, 12, 0, 10, 15000, 6, 0.05 },
-        { "HF shelf leaves the lows", fs44, 2400, 12, 0, 6, 200, 0, 0.02 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const Response cut (harsh (c.frequency, c.reduction, c.octaves, c.hfComp), c.fs);
-        EXPECT_NEAR (cut.db (c.probe), c.expectedDb, c.tolerance) << c.name;
-    }
-}
-
-TEST (FilterChainHarsh, DeltaAuditionsTheRemovedPartAndEndsTheChain)
-{
-    PreparedChain chain (fs44, 2);
-
-    // First let the palm-mute meter show something.
-    auto low = tones ({ { palmBandCentre, 0.5 } }, 0.5, fs44);
-    run (chain, low, palmMute (-60.0f, 6.0f));
-    const float heldReduction = chain.published();
-    ASSERT_GT (heldReduction, 5.0f);
-
-    // Stages after the delta would mix the channels or cut the lows.
-    auto settings = harsh (2400.0f, 12.0f, 0.0f, 0.0f);
-    settings.harshDelta = true;
-    settings.palmMuteOn = true;
-    settings.palmMuteThreshold = -60.0f;
-    settings.monoMaker = 400.0f;
-    settings.width = 0.0f;
-
-    auto audio = tones ({ { 2400.0, 0.01 } }, 1.0, fs44);
-    audio.clear (1, 0, audio.getNumSamples());
-    run (chain, audio, settings);
-
-    // (boost - x) x 5.623413 at the centre: (10^(12/20) - 1) x 5.623413.
-    EXPECT_NEAR (toneAmplitude (audio, 0, 2400.0, fs44) / 0.01, (std::pow (10.0, 0.6) - 1.0) * 5.623413, 0.02);
-    EXPECT_EQ (audio.findMinMax (1, 0, audio.getNumSamples()), juce::Range<float> (0.0f, 0.0f));
-    EXPECT_EQ (chain.published(), heldReduction);
-}
-
-//==============================================================================
-TEST (FilterChainPalmMute, ThresholdZeroNeverReduces)
-{
-    PreparedChain chain (fs44, 2);
-    const auto input = tones ({ { palmBandCentre, 2.0 }, { 80.0, 2.0 } }, 0.5, fs44);
-    auto audio = input;
-
-    run (chain, audio, palmMute (0.0f, 12.0f));
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            ASSERT_EQ (audio.getSample (ch, i), input.getSample (ch, i)) << ch << ", " << i;
-
-    EXPECT_EQ (chain.published(), 0.0f);
-}
-
-TEST (FilterChainPalmMute, BandAboveTheThresholdIsCutByTheRange)
-{
-    struct Case { double amplitude; float rangeDb; bool reduces; };
-    // At -60 dB the band must exceed 0.001. The split passes 0.95 of its
-    // middle, so there the level falls by a little less than the range; at
-    // 1 kHz its skirt, turned round in phase, lifts the level by under 0.5 dB.
-    const Case cases[] = {
-        { 0.0005, 12.0f, false },
-        { 0.01, 12.0f, true },
-        { 0.01, 3.0f, true },
-        { 0.5, 6.0f, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        PreparedChain chain (fs44, 2);
-        auto audio = tones ({ { palmBandCentre, c.amplitude }, { 1000.0, c.amplitude } }, 1.0, fs44);
-
-        run (chain, audio, palmMute (-60.0f, c.rangeDb));
-
-        const double bandDb = toDb (toneAmplitude (audio, 0, palmBandCentre, fs44) / c.amplitude);
-        const double highDb = toDb (toneAmplitude (audio, 0, 1000.0, fs44) / c.amplitude);
-        const float expectedMeter = c.reduces ? c.rangeDb : 0.0f;
-
-        EXPECT_NEAR (chain.published(), expectedMeter, 0.01) << c.amplitude << ", " << c.rangeDb;
-        EXPECT_LE (bandDb, c.reduces ? -0.85 * c.rangeDb : 0.01) << c.amplitude << ", " << c.rangeDb;
-        EXPECT_GE (bandDb, c.reduces ? -c.rangeDb : -0.01) << c.amplitude << ", " << c.rangeDb;
-        EXPECT_NEAR (highDb, 0.0, 0.5) << c.amplitude << ", " << c.rangeDb;
-    }
-}
-
-TEST (FilterChainPalmMute, DetectorRisesIn16AndFallsIn25Milliseconds)
-{
-    const float range = 6.0f;
-    auto audio = tones ({ { palmBandCentre, 1.0 } }, 0.5, fs44);
-    audio.clear (juce::roundToInt (0.3 * fs44), audio.getNumSamples() - juce::roundToInt (0.3 * fs44));
-
-    // From silence, a full-scale band trips -6 dB about 28 ms after it starts.
-    {
-        PreparedChain chain (fs44, 2);
-        auto before = segment (audio, 0.0, 0.024);
-        run (chain, before, palmMute (-6.0f, range));
-        EXPECT_EQ (chain.published(), 0.0f);
-
-        auto after = segment (audio, 0.024, 0.031);
-        run (chain, after, palmMute (-6.0f, range));
-        EXPECT_GT (chain.published(), 0.0f);
-    }
-
-    // When the band stops, the envelope falls below -20 dB after about 50 ms,
-    // and only then the meter starts to fall from the full range.
-    {
-        PreparedChain chain (fs44, 2);
-        auto held = segment (audio, 0.0, 0.345);
-        run (chain, held, palmMute (-20.0f, range));
-        EXPECT_GE (chain.published(), 0.999f * range);
-
-        auto released = segment (audio, 0.345, 0.356);
-        run (chain, released, palmMute (-20.0f, range));
-        EXPECT_LT (chain.published(), 0.98f * range);
-    }
-}
-
-TEST (FilterChainPalmMute, MeterRisesInThreeAndFallsInSeventyMilliseconds)
-{
-    PreparedChain chain (fs44, 2);
-    const float range = 6.0f;
-    const auto play = [&] (double seconds, float thresholdDb)
-    {
-        auto audio = tones ({ { palmBandCentre, 0.5 } }, seconds, fs44);
-        run (chain, audio, palmMute (thresholdDb, range), nullptr, audio.getNumSamples());
-        return chain.published() / range;
-    };
-
-    // Settle the envelope above -60 dB without reducing, then trip it. The
-    // 4 ms gain glide feeds the 3 ms meter rise; 10 ms later that is 0.78.
-    play (0.3, 0.0f);
-    EXPECT_NEAR (play (0.010, -60.0f), 0.779, 0.02);
-    EXPECT_NEAR (play (0.3, -60.0f), 1.0, 0.001);
-
-    // Released, the meter decays by the 70 ms fall: 0.39 after 70 ms. What
-    // is left below 0.001 dB reads as exactly 0.
-    EXPECT_NEAR (play (0.070, 0.0f), 0.390, 0.02);
-    EXPECT_EQ (play (1.0, 0.0f), 0.0f);
-}
-
-TEST (FilterChainPalmMute, SwitchedOffPublishesZero)
-{
-    PreparedChain chain (fs44, 2);
-    auto low = tones ({ { palmBandCentre, 0.5 } }, 0.3, fs44);
-    run (chain, low, palmMute (-60.0f, 6.0f));
-    ASSERT_GT (chain.published(), 5.0f);
-
-    juce::AudioBuffer<float> block (2, 64);
-    block.clear();
-    processFilterChain (chain, block, parameterDefaults(), nullptr);
-
-    EXPECT_EQ (chain.published(), 0.0f);
-}
-
-TEST (FilterChainPalmMute, ListensToTheDetectorWhenItCoversTheBlock)
-{
-    struct Case { const char* name; int detectorChannels, detectorSamples; bool leftReduced, rightReduced; };
-    const Case cases[] = {
-        { "full detector", 2, 512, true, true },
-        { "one detector channel", 1, 512, true, false },
-        { "detector too short", 2, 511, false, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        PreparedChain chain (fs44, 2);
-        const auto settings = palmMute (-60.0f, 12.0f);
-        const auto loud = tones ({ { palmBandCentre, 0.5 } }, 0.5, fs44);
-        auto quiet = tones ({ { palmBandCentre, 0.0005 } }, 0.5, fs44);
-
-        // The block alone is below the threshold; only the detector can trip it.
-        for (int start = 0; start + 512 <= quiet.getNumSamples(); start += 512)
+        for (int k = 0; k < stagesHeard; ++k)
         {
-            juce::AudioBuffer<float> block (quiet.getArrayOfWritePointers(), 2, start, 512);
-            juce::AudioBuffer<float> detector (c.detectorChannels, c.detectorSamples);
-
-            for (int ch = 0; ch < c.detectorChannels; ++ch)
-                detector.copyFrom (ch, 0, loud, ch, start, c.detectorSamples);
-
-            processFilterChain (chain, block, settings, &detector);
+            PreparedChain stage (fs44, 2);
+            run (stage, expected, stages[k]);
         }
 
-        const auto reducedBy = [&] (int ch) { return -toDb (toneAmplitude (quiet, ch, palmBandCentre, fs44) / 0.0005); };
-        EXPECT_GT (reducedBy (0), c.leftReduced ? 9.0 : -0.01) << c.name;
-        EXPECT_LT (reducedBy (0), c.leftReduced ? 12.01 : 0.01) << c.name;
-        EXPECT_GT (reducedBy (1), c.rightReduced ? 9.0 : -0.01) << c.name;
-        EXPECT_LT (reducedBy (1), c.rightReduced ? 12.01 : 0.01) << c.name;
-    }
-}
-
-//==============================================================================
-TEST (FilterChainStereo, MonoMakerMakesTheLowsMono)
-{
-    PreparedChain chain (fs44, 2);
-    auto settings = parameterDefaults();
-    settings.monoMaker = 400.0f;
-
-    // Left only: mid and side each carry half of it. Both tones fill the
-    // 30 Hz reading window with whole periods, so neither leaks into it.
-    auto audio = tones ({ { 30.0, 0.5 }, { 4410.0, 0.5 } }, 1.0, fs44);
-    audio.clear (1, 0, audio.getNumSamples());
-    run (chain, audio, settings);
-
-    juce::AudioBuffer<float> midSide (2, audio.getNumSamples());
-    midSide.copyFrom (0, 0, audio.getReadPointer (0), audio.getNumSamples(), 0.5f);
-    midSide.addFrom (0, 0, audio, 1, 0, audio.getNumSamples(), 0.5f);
-    midSide.copyFrom (1, 0, audio.getReadPointer (0), audio.getNumSamples(), 0.5f);
-    midSide.addFrom (1, 0, audio, 1, 0, audio.getNumSamples(), -0.5f);
-
-    // The mid passes whole; the side is gone below the frequency and kept
-    // well above it.
-    EXPECT_NEAR (toneAmplitude (midSide, 0, 30.0, fs44), 0.25, 1e-4);
-    EXPECT_NEAR (toneAmplitude (midSide, 0, 4410.0, fs44), 0.25, 1e-4);
-    EXPECT_LT (toneAmplitude (midSide, 1, 30.0, fs44), 1e-4);
-    EXPECT_NEAR (toneAmplitude (midSide, 1, 4410.0, fs44), 0.25, 0.001);
-}
-
-TEST (FilterChainStereo, MonoMakerAt400HzAndAboveBehaveAlike)
-{
-    const auto input = noise (2, 8000);
-    auto at400 = input;
-    auto above = input;
-    auto settings = parameterDefaults();
-
-    settings.monoMaker = 400.0f;
-    PreparedChain chainAt400 (fs44, 2);
-    run (chainAt400, at400, settings);
-
-    settings.monoMaker = 1000.0f;
-    PreparedChain chainAbove (fs44, 2);
-    run (chainAbove, above, settings);
-
-    EXPECT_TRUE (bitIdentical (at400, above, 0));
-    EXPECT_TRUE (bitIdentical (at400, above, 1));
-}
-
-TEST (FilterChainStereo, MonoMakerKeepsItsDesignForMovesUpTo10mHz)
-{
-    // Moves that a float holds exactly: 1/128 Hz and 1/64 Hz.
-    struct Case { float second; bool sameAsFirst; };
-    const Case cases[] = { { 100.0078125f, true }, { 99.9921875f, true }, { 100.015625f, false }, { 99.984375f, false } };
-    const auto start = noise (2, 4096, 1);
-    const auto input = noise (2, 4096, 2);
-
-    const auto playAfter100 = [&] (float second)
-    {
-        PreparedChain chain (fs44, 2);
-        auto settings = parameterDefaults();
-        settings.monoMaker = 100.0f;
-        auto first = start;
-        run (chain, first, settings);
-
-        settings.monoMaker = second;
-        auto audio = input;
-        run (chain, audio, settings);
-        return audio;
-    };
-
-    const auto unmoved = playAfter100 (100.0f);
-
-    for (const auto& c : cases)
-    {
-        const auto moved = playAfter100 (c.second);
-        EXPECT_EQ (bitIdentical (moved, unmoved, 0), c.sameAsFirst) << c.second;
-    }
-}
-
-TEST (FilterChainStereo, WidthBlendsTheChannels)
-{
-    struct Case { float width; float own, other; };
-    const Case cases[] = { { 0.0f, 0.5f, 0.5f }, { -20.0f, 0.5f, 0.5f }, { 50.0f, 0.75f, 0.25f } };
-
-    for (const auto& c : cases)
-    {
-        PreparedChain chain (fs44, 2);
-        auto settings = parameterDefaults();
-        settings.width = c.width;
-        const auto input = noise (2, 1000);
-        auto audio = input;
-
-        run (chain, audio, settings);
-
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            const float l = input.getSample (0, i), r = input.getSample (1, i);
-            ASSERT_FLOAT_EQ (audio.getSample (0, i), c.own * l + c.other * r) << c.width << ", " << i;
-            ASSERT_FLOAT_EQ (audio.getSample (1, i), c.own * r + c.other * l) << c.width << ", " << i;
-        }
+        EXPECT_TRUE (bitIdentical (audio, expected, 0)) << name;
+        EXPECT_TRUE (bitIdentical (audio, expected, 1)) << name;
     }
 }
 
@@ -746,7 +214,7 @@ TEST (FilterChainLifecycle, PreparingAgainStartsAfresh)
     run (used, earlier, settings);
     ASSERT_GT (used.published(), 0.0f);
 
-    prepareFilterChain (used, fs44, 2);
+    preparePalmMuteSplit (used, fs44, 2);
     EXPECT_EQ (used.published(), 0.0f);
 
     auto audio = input;

@@ -49,6 +49,76 @@ TEST_F (ParametersTest, TreeHoldsTheParametersInCreationOrder)
     EXPECT_EQ (processor.parameters.state.getType().toString(), "HollvaneState");
 }
 
+TEST_F (ParametersTest, EveryParameterHasItsNameRangeStepSkewAndDefault)
+{
+    // Typed from the parameter list, not from the code's table. A skew of 0
+    // marks the level ranges, whose skew puts 0 dB at mid travel (checked
+    // on its own below). A default that falls between steps starts at the
+    // nearest step.
+    struct Row { const char* id; const char* name; bool isSwitch; float start, end, interval, skew, defaultValue; };
+    const Row rows[] = {
+        { "refine",            "Refine",                false,  0,     2,     0.0001f, 1,     0 },
+        { "body",              "Body",                  false, -1,     1,     0.0001f, 1,     0 },
+        { "harsh",             "Soul",                  false, -1,     1,     0.0001f, 1,     0 },
+        { "unityGain",         "Unity Gain",            true,   0,     1,     1,       1,     0 },
+        { "postMode",          "Post Mode",             true,   0,     1,     1,       1,     0 },
+        { "fxBypass",          "FX Bypass",             true,   0,     1,     1,       1,     0 },
+        { "blend",             "IR Blend",              false,  0,     1,     0.0001f, 1,     0.5f },
+        { "levelA",            "IR A Level",            false, -24,    12,    0.0001f, 0,     0 },
+        { "levelB",            "IR B Level",            false, -24,    12,    0.0001f, 0,     0 },
+        { "tiltA",             "IR A Tilt",             false, -6,     6,     0.0001f, 1,     0 },
+        { "tiltB",             "IR B Tilt",             false, -6,     6,     0.0001f, 1,     0 },
+        { "levelLink",         "IR Volume Link",        true,   0,     1,     1,       1,     0 },
+        { "tiltLink",          "IR Tilt Link",          true,   0,     1,     1,       1,     0 },
+        { "postTilt",          "POST Tilt EQ",          false, -6,     6,     0.0001f, 1,     0 },
+        { "guitarEqOn",        "Guitar EQ",             true,   0,     1,     1,       1,     0 },
+        { "guitarEqHp",        "Guitar EQ HP",          false,  40,    180,   0.0001f, 0.45f, 89.87f },
+        { "guitarEqLp",        "Guitar EQ LP",          false,  4000,  16000, 1,       0.45f, 7885.94f },
+        { "guitarEq150",       "Guitar EQ 150 Hz",      false, -12,    6,     0.0001f, 1,     0 },
+        { "guitarEq250",       "Guitar EQ 250 Hz",      false, -12,    6,     0.0001f, 1,     0 },
+        { "guitarEqLowMid",    "Guitar EQ 400 Hz",      false, -12,    6,     0.0001f, 1,    -1.9826f },
+        { "guitarEq800",       "Guitar EQ 800 Hz",      false, -12,    6,     0.0001f, 1,     0 },
+        { "guitarEqMid",       "Guitar EQ 2.2 kHz",     false, -12,    6,     0.0001f, 1,    -2.8136f },
+        { "guitarEqPresence",  "Guitar EQ 4 kHz",       false, -12,    6,     0.0001f, 1,    -2.972f },
+        { "guitarEq6k",        "Guitar EQ 6 kHz",       false, -12,    6,     0.0001f, 1,     0 },
+        { "harshOn",           "Harsh Control",         true,   0,     1,     1,       1,     0 },
+        { "harshDelta",        "Harsh Delta",           true,   0,     1,     1,       1,     0 },
+        { "harshFrequency",    "Harsh Frequency",       false,  2000,  8000,  1,       0.45f, 2400 },
+        { "harshReduction",    "Harsh Reduction",       false,  0,     24,    0.0001f, 1,     12 },
+        { "harshOctaves",      "Harsh Bands",           false,  0,     2,     1,       1,     1 },
+        { "harshHfComp",       "Harsh HF Compensation", false,  0,     6,     0.0001f, 1,     1.5f },
+        { "palmMuteOn",        "Palm Mute Control",     true,   0,     1,     1,       1,     0 },
+        { "palmMuteThreshold", "Palm Mute Threshold",   false, -60,    0,     0.0001f, 1,     0 },
+        { "palmMuteRange",     "Palm Mute Range",       false,  0,     12,    0.0001f, 1,     3 },
+        { "stereoLr",          "Stereo L/R IR Mode",    true,   0,     1,     1,       1,     0 },
+        { "monoMaker",         "Mono Maker",            false,  0,     400,   1,       1,     0 },
+        { "width",             "Width",                 false,  0,     100,   0.0001f, 1,     100 },
+    };
+
+    ASSERT_EQ ((int) std::size (rows), numParameters);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        auto& p = param (row.id);
+        const auto& range = p.getNormalisableRange();
+
+        EXPECT_EQ (p.getName (100), juce::String (row.name));
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr, row.isSwitch);
+        EXPECT_EQ (range.start, row.start);
+        EXPECT_EQ (range.end, row.end);
+        EXPECT_EQ (range.interval, row.interval);
+
+        if (row.skew != 0.0f)
+        {
+            EXPECT_EQ (range.skew, row.skew);
+        }
+
+        const float snapped = row.start + std::round ((row.defaultValue - row.start) / row.interval) * row.interval;
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (row.id)->load(), snapped, 1.0e-5f * std::max (1.0f, std::abs (snapped)));
+    }
+}
+
 TEST_F (ParametersTest, HalfwayHostValuesMapToThePlainValuesOfTheSkewedRanges)
 {
     struct Case { const char* id; float expected; float tolerance; };

@@ -4,7 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
 using namespace hollvane;
+
+namespace
+{
+    std::atomic<int> fsyncFailuresToInject { 0 };
+}
+
+/** This test program's fsync: a stream's flush ends with one, and a disk
+    that took the bytes into its cache can still fail to store them (an I/O
+    error or a full quota at write-back). Such a failure leaves the file's
+    size right, so only the flush's own status shows it. Passes every call
+    through but the ones a test asks to fail. */
+extern "C" int fsync (int fd)
+{
+    if (fsyncFailuresToInject.load() > 0)
+    {
+        --fsyncFailuresToInject;
+        errno = EIO;
+        return -1;
+    }
+
+    return static_cast<int> (syscall (SYS_fsync, fd));
+}
 
 namespace
 {
@@ -95,6 +123,24 @@ TEST (SafeFileWrite, AWriteThatDoesNotFitLeavesTheTargetAsItWas)
         {
             EXPECT_EQ (bytesOf (target), earlier) << c.what;
         }
+    }
+}
+
+TEST (SafeFileWrite, AStoreThatFailsAfterTheBytesArrivedLeavesTheTargetAsItWas)
+{
+    for (const size_t size : { size_t { 12000 }, size_t { 300000 } })
+    {
+        const TempFolder folder;
+        const auto target = folder.get().getChildFile ("Lead.hvpreset");
+        const auto earlier = pattern (1000, 1);
+        ASSERT_TRUE (replaceFileSafely (target, earlier));
+
+        fsyncFailuresToInject = 1;
+        EXPECT_FALSE (replaceFileSafely (target, pattern (size, 2))) << size;
+        ASSERT_EQ (fsyncFailuresToInject.load(), 0) << "the write never flushed";
+
+        EXPECT_EQ (bytesOf (target), earlier) << size;
+        EXPECT_EQ (entriesIn (folder.get()), juce::StringArray ({ "Lead.hvpreset" })) << size;
     }
 }
 

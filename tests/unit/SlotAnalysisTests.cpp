@@ -1,6 +1,7 @@
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
 #include "engine/SlotDesign.h"
+#include "support/TestIrs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace hollvane;
+using namespace test_irs;
 
 namespace
 {
@@ -18,82 +20,12 @@ namespace
 
     using SixIrs = std::array<juce::AudioBuffer<float>, numIrVariants>;
 
-    juce::AudioBuffer<float> silence (int numChannels, int numSamples)
-    {
-        juce::AudioBuffer<float> ir (numChannels, numSamples);
-        ir.clear();
-        return ir;
-    }
-
-    juce::AudioBuffer<float> impulse (int numSamples, int position, float value = 1.0f, int numChannels = 1)
-    {
-        auto ir = silence (numChannels, numSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-            ir.setSample (c, position, value);
-
-        return ir;
-    }
-
-    /** Silence up to leadIn, then noise decaying by about 50 dB over the
-        rest, different in every channel and for every seed. */
-    juce::AudioBuffer<float> cabinetIr (int numChannels, int numSamples, int leadIn, juce::int64 seed, float level = 0.3f)
-    {
-        auto ir = silence (numChannels, numSamples);
-        juce::Random random (seed);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            for (int n = leadIn; n < numSamples; ++n)
-            {
-                const float t = static_cast<float> (n - leadIn) / static_cast<float> (numSamples - leadIn);
-                ir.setSample (c, n, level * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-6.0f * t));
-            }
-        }
-
-        return ir;
-    }
-
-    /** Every channel moved later by delay samples (earlier when negative)
-        and scaled; the length stays. */
-    juce::AudioBuffer<float> moved (const juce::AudioBuffer<float>& ir, int delay, float scale = 1.0f)
-    {
-        auto out = silence (ir.getNumChannels(), ir.getNumSamples());
-
-        for (int c = 0; c < ir.getNumChannels(); ++c)
-            for (int n = 0; n < ir.getNumSamples(); ++n)
-                if (n - delay >= 0 && n - delay < ir.getNumSamples())
-                    out.setSample (c, n, scale * ir.getSample (c, n - delay));
-
-        return out;
-    }
-
-    juce::AudioBuffer<float> channelMeanOf (const juce::AudioBuffer<float>& ir)
-    {
-        auto mean = silence (1, ir.getNumSamples());
-
-        for (int n = 0; n < ir.getNumSamples(); ++n)
-            mean.setSample (0, n, (ir.getSample (0, n) + ir.getSample (1, n)) / 2.0f);
-
-        return mean;
-    }
-
     SixIrs sixOf (const juce::AudioBuffer<float>& ir)
     {
         return { ir, ir, ir, ir, ir, ir };
     }
 
     double at (const GramMatrix& g, std::size_t row, std::size_t column) { return g[row * numVariants + column]; }
-
-    void expectBuffersNear (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, float tolerance)
-    {
-        ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-
-        for (int c = 0; c < expected.getNumChannels(); ++c)
-            for (int n = 0; n < expected.getNumSamples(); ++n)
-                ASSERT_NEAR (actual.getSample (c, n), expected.getSample (c, n), tolerance) << "channel " << c << ", sample " << n;
-    }
 
     void expectGramNear (const GramMatrix& actual, const GramMatrix& expected, double relativeTolerance)
     {
@@ -143,237 +75,6 @@ namespace
         return std::all_of (g.begin(), g.end(), [] (double v) { return v == 0.0; });
     }
 } // namespace
-
-//==============================================================================
-TEST (SlotOnset, FirstSampleOfTheChannelMeanReachingTwelvePercentOfItsEarlyPeak)
-{
-    auto exactlyTwelvePercent = silence (1, 1000);
-    exactlyTwelvePercent.setSample (0, 30, 0.1199f);
-    exactlyTwelvePercent.setSample (0, 50, 0.12f);
-    exactlyTwelvePercent.setSample (0, 100, -1.0f);
-
-    // The late spike would raise the threshold above every early sample.
-    auto latePeak = silence (1, 10000);
-    latePeak.setSample (0, 100, 0.1f);
-    latePeak.setSample (0, 500, 1.0f);
-    latePeak.setSample (0, 9000, 100.0f);
-
-    auto onlyLate = silence (1, 10000);
-    onlyLate.setSample (0, 9000, 1.0f);
-
-    // The channels cancel at sample 10, so the mean starts at 20.
-    auto cancelling = silence (2, 100);
-    cancelling.setSample (0, 10, 1.0f);
-    cancelling.setSample (1, 10, -1.0f);
-    cancelling.setSample (0, 20, 0.5f);
-
-    auto tiny = silence (1, 100);
-    juce::FloatVectorOperations::fill (tiny.getWritePointer (0), 1.0e-10f, 100);
-
-    struct Case
-    {
-        const char* name;
-        const juce::AudioBuffer<float>& ir;
-        int onset;
-    };
-
-    const juce::AudioBuffer<float> noChannels;
-    const auto empty = silence (1, 0);
-    const auto quiet = silence (2, 500);
-
-    const Case cases[] = {
-        { "12 % of the peak counts, a little less does not", exactlyTwelvePercent, 50 },
-        { "only the first 8192 samples are searched", latePeak, 500 },
-        { "silence within the first 8192 samples", onlyLate, 0 },
-        { "channel mean", cancelling, 20 },
-        { "peak at the silence floor", tiny, 0 },
-        { "silence", quiet, 0 },
-        { "no samples", empty, 0 },
-        { "no channels", noChannels, 0 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (findOnset (c.ir), c.onset) << c.name;
-}
-
-//==============================================================================
-TEST (SlotAlignment, FindsLagAndPolarityOfACopyOfA)
-{
-    const auto a = cabinetIr (2, 4000, 100, 11);
-
-    struct Case
-    {
-        const char* name;
-        juce::AudioBuffer<float> b;
-        int lag;
-        bool invert;
-        float correlation;
-    };
-
-    const Case cases[] = {
-        { "the same IR", a, 0, false, 1.0f },
-        { "delayed by 40 samples", moved (a, 40), 40, false, 1.0f },
-        { "inverted", moved (a, 0, -1.0f), 0, true, -1.0f },
-        { "inverted and 30 samples early", moved (a, -30, -1.0f), -30, true, -1.0f },
-        { "mono, the mean of A's channels", channelMeanOf (a), 0, false, 1.0f },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto alignment = findAlignment (a, c.b);
-
-        EXPECT_EQ (alignment.lag, c.lag);
-        EXPECT_EQ (alignment.invert, c.invert);
-        EXPECT_FLOAT_EQ (alignment.correlation, c.correlation);
-    }
-}
-
-TEST (SlotAlignment, ShiftAndInvertMovesADelayedCopyBackOntoA)
-{
-    constexpr int delay = 40;
-    const auto a = cabinetIr (2, 2000, 60, 5);
-
-    for (const float polarity : { 1.0f, -1.0f })
-    {
-        SCOPED_TRACE (polarity);
-        auto b = moved (a, delay, polarity);
-        const auto alignment = findAlignment (a, b);
-        shiftAndInvert (b, alignment.lag, alignment.invert);
-
-        // What A holds in its last 40 samples never reached B.
-        expectBuffersNear (b, moved (moved (a, delay), -delay), 0.0f);
-    }
-}
-
-TEST (SlotAlignment, OfEquallyStrongLagsTheLowestWins)
-{
-    // A is one spike, B two spikes 4 samples apart: both lags see |r| = 1/sqrt 2.
-    constexpr int spike = 200;
-    const auto a = impulse (2000, spike);
-
-    struct Case
-    {
-        const char* name;
-        float first;
-        float second;
-        bool invert;
-    };
-
-    const Case cases[] = {
-        { "equal spikes", 1.0f, 1.0f, false },
-        { "the first spike negative", -1.0f, 1.0f, true },
-        { "the second spike negative", 1.0f, -1.0f, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto b = silence (1, 2000);
-        b.setSample (0, spike + 5, c.first);
-        b.setSample (0, spike + 9, c.second);
-
-        const auto alignment = findAlignment (a, b);
-        EXPECT_EQ (alignment.lag, 5) << c.name;
-        EXPECT_EQ (alignment.invert, c.invert) << c.name;
-        EXPECT_NEAR (std::abs (alignment.correlation), std::numbers::sqrt2_v<float> / 2.0f, 1.0e-6f) << c.name;
-    }
-}
-
-TEST (SlotAlignment, WeakNegativeCorrelationShiftsButDoesNotInvert)
-{
-    // B holds a little of A, inverted and 7 samples late, in much louder
-    // noise of its own: the best lag is clear, its r negative but weak.
-    constexpr int length = 3000;
-    constexpr int leadIn = 100;
-    constexpr int delay = 7;
-
-    juce::Random random (2024);
-    auto a = silence (1, length);
-    auto b = silence (1, length);
-
-    for (int n = leadIn; n < length; ++n)
-        a.setSample (0, n, random.nextFloat() * 2.0f - 1.0f);
-
-    for (int n = leadIn + delay; n < length; ++n)
-        b.setSample (0, n, -0.12f * a.getSample (0, n - delay) + (random.nextFloat() * 2.0f - 1.0f));
-
-    const auto alignment = findAlignment (a, b);
-
-    EXPECT_EQ (alignment.lag, delay);
-    EXPECT_LT (alignment.correlation, -0.05f);
-    EXPECT_GT (alignment.correlation, -0.18f);
-    EXPECT_FALSE (alignment.invert);
-}
-
-TEST (SlotAlignment, WithoutAUsableLagKeepsTheOnsetDifference)
-{
-    const auto b = impulse (1000, 50);
-
-    struct Case
-    {
-        const char* name;
-        juce::AudioBuffer<float> a;
-        juce::AudioBuffer<float> b;
-        int lag;
-    };
-
-    const Case cases[] = {
-        { "A silent", silence (1, 1000), b, 50 },
-        { "less than 64 samples of overlap", impulse (60, 10), impulse (60, 50), 40 },
-        { "A empty", silence (1, 0), b, 0 },
-        { "B empty", b, silence (2, 0), 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto alignment = findAlignment (c.a, c.b);
-        EXPECT_EQ (alignment.lag, c.lag) << c.name;
-        EXPECT_FALSE (alignment.invert) << c.name;
-        EXPECT_EQ (alignment.correlation, 0.0f) << c.name;
-    }
-}
-
-TEST (SlotAlignment, ShiftMovesEveryChannelAndFillsWithZeros)
-{
-    struct Case
-    {
-        int lag;
-        bool invert;
-        std::vector<float> first; // the second channel is ten times the first
-    };
-
-    const Case cases[] = {
-        { 0, false, { 1, 2, 3, 4, 5, 6 } },
-        { 2, false, { 3, 4, 5, 6, 0, 0 } },
-        { -2, false, { 0, 0, 1, 2, 3, 4 } },
-        { 0, true, { -1, -2, -3, -4, -5, -6 } },
-        { -1, true, { 0, -1, -2, -3, -4, -5 } },
-        { 6, false, { 0, 0, 0, 0, 0, 0 } },
-        { -9, true, { 0, 0, 0, 0, 0, 0 } },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::AudioBuffer<float> ir (2, 6);
-
-        for (int n = 0; n < 6; ++n)
-        {
-            ir.setSample (0, n, static_cast<float> (n + 1));
-            ir.setSample (1, n, 10.0f * static_cast<float> (n + 1));
-        }
-
-        shiftAndInvert (ir, c.lag, c.invert);
-        ASSERT_EQ (ir.getNumChannels(), 2);
-        ASSERT_EQ (ir.getNumSamples(), 6);
-
-        for (int n = 0; n < 6; ++n)
-        {
-            const float expected = c.first[static_cast<std::size_t> (n)];
-            EXPECT_EQ (ir.getSample (0, n), expected) << "lag " << c.lag << ", sample " << n;
-            EXPECT_EQ (ir.getSample (1, n), 10.0f * expected) << "lag " << c.lag << ", sample " << n;
-        }
-    }
-}
 
 //==============================================================================
 TEST (SlotLoudness, WeightingHasItsShapeAcrossTheBand)

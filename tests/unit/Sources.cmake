@@ -1,5 +1,9 @@
 set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FilterChainTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GuitarEqTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HarshControlTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PalmMuteControlTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoToolsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefineDesignTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RefineReferenceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParametersTests.cpp
@@ -11,6 +15,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlobTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysisTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotAlignmentTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeFileWriteTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportIrTests.cpp
