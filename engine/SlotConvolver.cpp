@@ -282,6 +282,9 @@ std::unique_ptr<SlotIrSet> SlotConvolver::installNow (std::unique_ptr<SlotIrSet>
     if (set != nullptr && ! (set->getLayout() == layout))
         return set;
 
+    // A set posted earlier must not fade in over this one.
+    delete mailbox.exchange (nullptr);
+
     auto previous = std::move (sets[(size_t) current].set);
     sets[(size_t) current].set = std::move (set);
     sets[(size_t) (1 - current)].set.reset();
@@ -519,6 +522,8 @@ void SlotConvolver::ensureHeadSum (SetSlot& s, int kind, int channels) noexcept
         auto& sum = stream.headSum[(size_t) c];
         std::fill (sum.begin(), sum.end(), 0.0f);
 
+        products += std::max (0, s.set->numHeadParts - 1);
+
         for (int j = 1; j < s.set->numHeadParts; ++j)
             multiplyAdd (sum.data(), headFrames[(size_t) c].data() + ringIndex (headFrame - j, headRing) * 2 * headBins,
                          s.set->head (kind, c, j), headBins);
@@ -531,6 +536,7 @@ void SlotConvolver::tailStepInto (const SlotIrSet& set, int kind, int channel, j
                                   int endPart, float* accumulator) noexcept
 {
     const float* frames = tailFrames[(size_t) channel].data();
+    products += std::max (0, endPart - firstPart);
 
     for (int j = firstPart; j < endPart; ++j)
         multiplyAdd (accumulator, frames + ringIndex (newestFrame - j, tailRing) * 2 * tailBins, set.tail (kind, channel, j), tailBins);
@@ -624,6 +630,7 @@ void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, in
     const auto& x = currentHead[(size_t) channel];
 
     std::copy (stream.headSum[(size_t) channel].begin(), stream.headSum[(size_t) channel].end(), tailScratch.begin());
+    ++products;
     multiplyAdd (tailScratch.data(), x.data(), s.set->head (kind, channel, 0), headBins);
     interleave (tailScratch.data(), fftWork.data(), headBins);
     headFft->performRealOnlyInverseTransform (fftWork.data());
@@ -646,6 +653,8 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
 
     if (channels <= 0 || numSamples <= 0 || layout.headSize == 0)
         return false;
+
+    products = 0;
 
     if (! heard)
     {

@@ -144,6 +144,10 @@ public:
     /** The slot sat a block out: it plays its next block from silence. */
     void skip() noexcept { heard = false; }
 
+    /** How many partition spectra the last block multiplied with the input's:
+        the measure of its work, for tests. */
+    int productsInLastBlock() const noexcept { return products; }
+
     /** Whether a weighted sum is formed for these weights and takes over at
         the next tail step; for tests. */
     bool sumFormedFor (const std::array<float, 6>& weights) const noexcept;
@@ -205,6 +209,7 @@ private:
     juce::int64 headFrame = 0, tailStep = 0;
     int headFill = 0, tailFill = 0;
     bool heard = false;
+    int products = 0;
 
     // Forming the weighted sum.
     std::array<float, 6> formingWeights {};
