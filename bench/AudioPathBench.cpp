@@ -237,6 +237,13 @@ namespace
         state.counters["hollvane_core_pct"] = 100.0 * secondsOf (total) / ((double) state.iterations() * blockSeconds);
         state.counters["peak_block_pct"] = 100.0 * bench_timing::periodicPeak (blockTimes, blocksPerSwing) / blockSeconds;
     }
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
     /** Args: block size. Fixed at 15,000 blocks of two 2 s stereo IRs with
         the knobs settled: the slowest of them all, and the 99.9th percentile,
         over the block's duration. */
@@ -252,22 +259,29 @@ namespace
         for (int b = 0; b < (int) (0.6 * sampleRate) / blockSize + 1; ++b)
             processor.processBlock (blocks.next(), midi);
 
-        std::vector<double> blockTimes;
+        // Wall time, and the thread's own CPU time, which a busy machine's
+        // preemptions do not stretch.
+        std::vector<double> blockTimes, blockCpuTimes;
         blockTimes.reserve (1 << 16);
+        blockCpuTimes.reserve (1 << 16);
 
         for (auto _ : state)
         {
             auto& block = blocks.next();
+            const double cpu0 = threadCpuSeconds();
             const auto t0 = Clock::now();
             processor.processBlock (block, midi);
             blockTimes.push_back (secondsOf (Clock::now() - t0));
+            blockCpuTimes.push_back (threadCpuSeconds() - cpu0);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
 
         const double blockSeconds = blockSize / sampleRate;
         std::sort (blockTimes.begin(), blockTimes.end());
+        std::sort (blockCpuTimes.begin(), blockCpuTimes.end());
         state.counters["max_block_pct"] = 100.0 * blockTimes.back() / blockSeconds;
         state.counters["p999_block_pct"] = 100.0 * blockTimes[blockTimes.size() * 999 / 1000] / blockSeconds;
+        state.counters["max_block_cpu_pct"] = 100.0 * blockCpuTimes.back() / blockSeconds;
     }
 
     size_t heapInUse()

@@ -113,7 +113,7 @@ namespace
         state.counters["peak_block_pct"] = 100.0 * bench_timing::periodicPeak (blockTimes, layout.tailSize / blockSize) / blockSeconds;
     }
 
-    void setPlain (hollvane::HollvaneAudioProcessor& p, const char* id, float value)
+    void setPlain (HollvaneAudioProcessor& p, const char* id, float value)
     {
         auto* param = p.parameters.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (value));
@@ -130,7 +130,7 @@ namespace
         const bool morphed = state.range (1) != 0;
         const auto ir = bench_irs::cabinetIr (2, 96000, 1);
 
-        hollvane::HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
+        HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
 
         if (morphed)
             for (const auto& [id, value] : { std::pair { hollvane::ParamIds::refine, 1.0f },

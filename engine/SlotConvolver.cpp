@@ -98,7 +98,9 @@ int ConvolverLayout::tailPartsFor (int irLength) const noexcept
 
 int tailSizeForHead (int headSize) noexcept
 {
-    return juce::jlimit (1024, 4096, 8 * headSize);
+    // Longer tail partitions cost less per sample for long IRs but delay a
+    // new IR's fade by up to two of them; 4096 keeps that under 0.2 s.
+    return juce::jlimit (1024, 4096, 16 * headSize);
 }
 
 ConvolverLayout layoutFor (double sampleRate, int maxBlockSize, int numChannels) noexcept
@@ -582,7 +584,7 @@ bool SlotConvolver::takeFinishedNext (Stream& stream, int parts, int channels) n
     return true;
 }
 
-void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int doneSamples) noexcept
+void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int doneSamples, int count) noexcept
 {
     auto& stream = s.streams[(size_t) kind];
     const int parts = s.set->numTailParts;
@@ -604,8 +606,11 @@ void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int don
     // Per channel: one unit per partition, then one for the inverse transform.
     const int perChannel = parts + 1;
     const int total = channels * perChannel;
+    // What is left is shared evenly over what is left of the step, so that
+    // a block begun late does not catch up all at once.
+    const int leftBefore = layout.tailSize - (doneSamples - count);
     const int target = doneSamples >= layout.tailSize ? total
-                                                      : std::min (total, ceilDiv (total * doneSamples, layout.tailSize));
+                                                      : stream.nextDone + ceilDiv ((total - stream.nextDone) * count, std::max (1, leftBefore));
 
     while (stream.nextDone < target)
     {
@@ -789,11 +794,11 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
         {
             for (int k = 0; k < numForeseen; ++k)
             {
-                advanceTailNext (now, foreseen[(size_t) k], channels, tailFill);
+                advanceTailNext (now, foreseen[(size_t) k], channels, tailFill, count);
 
                 if (fading || incomingReady)
                     if (other.set != nullptr && foreseen[(size_t) k] != combinedKind)
-                        advanceTailNext (other, foreseen[(size_t) k], channels, tailFill);
+                        advanceTailNext (other, foreseen[(size_t) k], channels, tailFill, count);
             }
         }
 

@@ -35,8 +35,8 @@ struct ConvolverLayout
     bool operator== (const ConvolverLayout&) const = default;
 };
 
-/** The tail partition that bench/SlotConvolverBench.cpp found cheapest for
-    each head partition. */
+/** The tail partition for a head partition: what bench/SlotConvolverBench.cpp
+    found cheapest for 2 s IRs, within 1024..4096. */
 int tailSizeForHead (int headSize) noexcept;
 
 /** The layout for a host's largest block: the head is the next power of two
@@ -181,7 +181,7 @@ private:
     void ensureHeadSum (SetSlot& s, int kind, int numChannels) noexcept;
     void ensureTailPlay (SetSlot& s, int kind, int numChannels) noexcept;
     bool takeFinishedNext (Stream& stream, int parts, int channels) noexcept;
-    void advanceTailNext (SetSlot& s, int kind, int numChannels, int doneSamples) noexcept;
+    void advanceTailNext (SetSlot& s, int kind, int numChannels, int doneSamples, int count) noexcept;
     void tailStepInto (const SlotIrSet& set, int kind, int channel, juce::int64 newestFrame, int firstPart, int endPart,
                        float* accumulator) noexcept;
     void finishTail (const float* accumulator, float* out) noexcept;
