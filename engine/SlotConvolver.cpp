@@ -30,8 +30,18 @@ namespace
         return ((frame % ring) + ring) % ring;
     }
 
+    // The products with the delay line are nearly all of a slot's work; on
+    // x86-64 Linux they get a second build for processors with AVX2, chosen
+    // when the plug-in loads. Floating-point contraction is off in standard
+    // C++ mode, so both builds give the same bits.
+   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    #define HOLLVANE_WIDE_VARIANTS __attribute__ ((target_clones ("avx2", "default")))
+   #else
+    #define HOLLVANE_WIDE_VARIANTS
+   #endif
+
     /** acc += x * h over split spectra of bins bins. */
-    void multiplyAdd (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    HOLLVANE_WIDE_VARIANTS void multiplyAdd (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
     {
         float* __restrict accRe = acc;
         float* __restrict accIm = acc + bins;

@@ -33,6 +33,12 @@ void SlotLoader::freeRetiredSets()
 
 void SlotLoader::run()
 {
+    // Looks in while a change is on its way, but not for ever: a host that
+    // stops calling the audio thread leaves a posted set untaken, and then
+    // the next job's wake-up collects what is left.
+    constexpr int pollMs = 10, maxPolls = 300;
+    int polls = 0;
+
     while (! threadShouldExit())
     {
         std::function<void()> job;
@@ -49,6 +55,7 @@ void SlotLoader::run()
         if (job)
         {
             job();
+            polls = 0;
             continue;
         }
 
@@ -58,8 +65,11 @@ void SlotLoader::run()
         for (auto* convolver : convolvers)
             changing = changing || convolver->changeInFlight();
 
+        if (! changing)
+            polls = 0;
+
         // notify() wakes the wait early, so a job submitted meanwhile is not missed.
-        wait (changing ? 10 : -1);
+        wait (changing && ++polls <= maxPolls ? pollMs : -1);
     }
 }
 
