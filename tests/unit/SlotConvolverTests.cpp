@@ -411,3 +411,22 @@ TEST (SlotConvolver, IrsAtAnotherRateAreResampledAsJuceResamplesThem)
     const auto run = play (conv, x, { 256 }, [] (int) { return allVariants(); });
     expectClose (run.variants[0], direct (x, resampled, unitWeight (0)), 2.0e-5, "resampled");
 }
+
+TEST (SlotConvolver, ASetInstalledOutrightIsNotFadedOverByOnePostedBefore)
+{
+    // A slot cleared and loaded again while a set for its earlier IR was on
+    // its way: the earlier set must never play.
+    const auto layout = layoutFor (rate, 64, 1);
+    SlotConvolver conv;
+    conv.prepare (layout);
+    const auto stale = makeVariants (3000, 1, 21);
+    const auto fresh = makeVariants (3000, 1, 22);
+
+    EXPECT_EQ (conv.post (std::make_unique<SlotIrSet> (stale, rate, layout)), nullptr);
+    conv.installNow (std::make_unique<SlotIrSet> (fresh, rate, layout));
+
+    const auto x = makeInput (12000, 1, 12000);
+    const auto run = play (conv, x, { 64 }, [] (int) { return allVariants(); });
+    expectClose (run.variants[0], direct (x, fresh, unitWeight (0)), 2.0e-5, "fresh set only");
+    EXPECT_FALSE (conv.changeInFlight());
+}
