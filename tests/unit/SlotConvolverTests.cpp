@@ -342,7 +342,9 @@ TEST (SlotConvolver, ANewSetFadesInOver50msFromTheOldOneAtATailStep)
     const auto run = play (conv, x, { 128 }, [] (int) { return settledOn (unitWeight (1)); }, [&] (int start)
     {
         if (start == postAt)
+        {
             EXPECT_EQ (conv.post (std::make_unique<SlotIrSet> (newIrs, rate, layout)), nullptr);
+        }
     });
 
     const auto before = direct (x, oldIrs, unitWeight (1));
