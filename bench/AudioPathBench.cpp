@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using namespace hollvane;
@@ -234,11 +237,117 @@ namespace
         state.counters["hollvane_core_pct"] = 100.0 * secondsOf (total) / ((double) state.iterations() * blockSeconds);
         state.counters["peak_block_pct"] = 100.0 * bench_timing::periodicPeak (blockTimes, blocksPerSwing) / blockSeconds;
     }
+    double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    /** Args: block size. Fixed at 15,000 blocks of two 2 s stereo IRs with
+        the knobs settled: the slowest of them all, and the 99.9th percentile,
+        over the block's duration. */
+    void worstBlock (benchmark::State& state)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const int blockSize = (int) state.range (0);
+        BusyProcessor busy (bench_irs::cabinetIr (2, 96000, 1), bench_irs::cabinetIr (2, 96000, 2), blockSize);
+        auto& processor = busy.processor;
+        BlockSource blocks (blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < (int) (0.6 * sampleRate) / blockSize + 1; ++b)
+            processor.processBlock (blocks.next(), midi);
+
+        // Wall time, and the thread's own CPU time, which a busy machine's
+        // preemptions do not stretch.
+        std::vector<double> blockTimes, blockCpuTimes;
+        blockTimes.reserve (1 << 16);
+        blockCpuTimes.reserve (1 << 16);
+
+        for (auto _ : state)
+        {
+            auto& block = blocks.next();
+            const double cpu0 = threadCpuSeconds();
+            const auto t0 = Clock::now();
+            processor.processBlock (block, midi);
+            blockTimes.push_back (secondsOf (Clock::now() - t0));
+            blockCpuTimes.push_back (threadCpuSeconds() - cpu0);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+
+        const double blockSeconds = blockSize / sampleRate;
+        std::sort (blockTimes.begin(), blockTimes.end());
+        std::sort (blockCpuTimes.begin(), blockCpuTimes.end());
+        state.counters["max_block_pct"] = 100.0 * blockTimes.back() / blockSeconds;
+        state.counters["p999_block_pct"] = 100.0 * blockTimes[blockTimes.size() * 999 / 1000] / blockSeconds;
+        state.counters["max_block_cpu_pct"] = 100.0 * blockCpuTimes.back() / blockSeconds;
+    }
+
+    size_t heapInUse()
+    {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+    /** The heap an instance holds with two 2 s stereo IRs loaded and playing,
+        beside the plain loader's two engines with the same IRs. */
+    void memoryPerInstance (benchmark::State& state)
+    {
+        const auto irA = bench_irs::cabinetIr (2, 96000, 1);
+        const auto irB = bench_irs::cabinetIr (2, 96000, 2);
+        const auto fileA = bench_irs::irFile (irA, sampleRate);
+        const auto fileB = bench_irs::irFile (irB, sampleRate);
+        constexpr int blockSize = 128;
+
+        for (auto _ : state)
+        {
+            BlockSource blocks (blockSize);
+            juce::MidiBuffer midi;
+            malloc_trim (0);
+            const auto before = heapInUse();
+            size_t ours = 0, plainBytes = 0;
+            {
+                auto processor = std::make_unique<HollvaneAudioProcessor> (juce::File::getSpecialLocation (juce::File::tempDirectory));
+                setPlain (*processor, ParamIds::refine, 1.0f);
+                setPlain (*processor, ParamIds::body, 0.5f);
+                setPlain (*processor, ParamIds::soul, -0.3f);
+                processor->prepareToPlay (sampleRate, blockSize);
+                processor->loadIrFile (0, fileA, nullptr, false);
+                processor->loadIrFile (1, fileB, nullptr, false);
+
+                for (int b = 0; b < (int) sampleRate / blockSize; ++b)
+                    processor->processBlock (blocks.next(), midi);
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the loader frees what is retired
+                ours = heapInUse() - before;
+            }
+            malloc_trim (0);
+            const auto between = heapInUse();
+            {
+                auto plain = std::make_unique<PlainLoader> (irA, irB, blockSize);
+
+                for (int b = 0; b < (int) sampleRate / blockSize; ++b)
+                    plain->process (blocks.next());
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                plainBytes = heapInUse() - between;
+            }
+
+            state.counters["hollvane_mb"] = (double) ours / 1.0e6;
+            state.counters["plain_loader_mb"] = (double) plainBytes / 1.0e6;
+            state.counters["ratio"] = (double) ours / (double) plainBytes;
+        }
+    }
 } // namespace
+
+BENCHMARK (worstBlock)->Arg (64)->Iterations (15000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (memoryPerInstance)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (processBlockBesidePlainLoader)
     ->ArgNames ({ "block", "ir" })
     ->ArgsProduct ({ { 32, 64, 128, 512, 1024 }, { 8192, 24000, 96000 } })
+    ->MinTime (1.0)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (processBlockWhileBodySwings)

@@ -162,7 +162,7 @@ void AudioPath::prepare (double newSampleRate, int maxBlockSize, int newNumChann
     sizeWorkBuffers (workBuffersA, numChannels, preparedBlockSize);
     sizeWorkBuffers (workBuffersB, numChannels, preparedBlockSize);
     detectorBuffer.setSize (numChannels, preparedBlockSize, false, false, true);
-    fftScratch.reserve (fftScratchBytesFor (preparedBlockSize, engineHeadSize));
+    fftScratch.reserve (fftScratchBytesFor (preparedBlockSize, layoutFor (sampleRate, preparedBlockSize, numChannels).tailSize));
 
     refineSmoother.reset (sampleRate, 0.02);
 
@@ -211,10 +211,10 @@ void AudioPath::process (juce::AudioBuffer<float>& buffer, const ParameterValues
     const bool slotsPlay = ! controls.postMode && preparedBlockSize > 0;
 
     if (! (slotsPlay && readyA))
-        slotA.skipEngines();
+        slotA.convolver.skip();
 
     if (! (slotsPlay && readyB))
-        slotB.skipEngines();
+        slotB.convolver.skip();
 
     if (controls.postMode)
     {
@@ -269,35 +269,11 @@ void AudioPath::processPostMode (juce::AudioBuffer<float>& buffer, int ch, const
     clearChannelsFrom (buffer, ch);
 }
 
-void AudioPath::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
+bool AudioPath::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
                                    int ch, const BlockControls& controls) noexcept
 {
     const int n = block.getNumSamples();
-    std::array<bool, numIrVariants> fed {};
-
-    const auto run = [&] (IrVariant variant)
-    {
-        const auto v = (size_t) variantIndex (variant);
-        auto& engine = slot.variantConvolvers[v];
-        auto& out = work[variant];
-        out.setSize (ch, n, false, false, true);
-
-        for (int k = 0; k < ch; ++k)
-            out.copyFrom (k, 0, block, k, 0, n);
-
-        // An engine that sat out the last block still holds what it heard
-        // before the gap, maybe minutes ago; it starts again from silence.
-        // reset() only clears the engine's buffers.
-        if (! slot.engineFed[v])
-            engine.reset();
-
-        juce::dsp::AudioBlock<float> audio (out.getArrayOfWritePointers(), (size_t) ch, (size_t) n);
-        engine.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        fed[v] = true;
-    };
-
-    run (IrVariant::Aligned);
-    run (IrVariant::Neutral);
+    SlotConvolver::Request request;
 
     // Both smoothers glide in a straight line from their current value to the
     // target within the block, so only the sides they touch are heard.
@@ -306,12 +282,39 @@ void AudioPath::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, c
     const float bt = controls.body;
     const float st = controls.soul;
 
-    if (bc < -variantThreshold || bt < -variantThreshold) run (IrVariant::BodyMinus);
-    if (bc > variantThreshold || bt > variantThreshold)   run (IrVariant::BodyPlus);
-    if (sc < -variantThreshold || st < -variantThreshold) run (IrVariant::SoulMinus);
-    if (sc > variantThreshold || st > variantThreshold)   run (IrVariant::SoulPlus);
+    request.variants[(size_t) variantIndex (IrVariant::Aligned)] = true;
+    request.variants[(size_t) variantIndex (IrVariant::Neutral)] = true;
+    request.variants[(size_t) variantIndex (IrVariant::BodyMinus)] = bc < -variantThreshold || bt < -variantThreshold;
+    request.variants[(size_t) variantIndex (IrVariant::BodyPlus)] = bc > variantThreshold || bt > variantThreshold;
+    request.variants[(size_t) variantIndex (IrVariant::SoulMinus)] = sc < -variantThreshold || st < -variantThreshold;
+    request.variants[(size_t) variantIndex (IrVariant::SoulPlus)] = sc > variantThreshold || st > variantThreshold;
 
-    slot.engineFed = fed;
+    // While Refine, Body and Soul stand still the morph is one fixed weighted
+    // sum of the variants, which the convolver plays as one IR.
+    request.settled = ! refineSmoother.isSmoothing() && ! bodySmoother.isSmoothing() && ! soulSmoother.isSmoothing();
+
+    if (request.settled)
+    {
+        // As the per-sample morph, which passes over a Body or Soul this close to 0.
+        const auto w = morphWeights (refineSmoother.getCurrentValue(), std::abs (bc) > variantThreshold ? bc : 0.0f,
+                                     std::abs (sc) > variantThreshold ? sc : 0.0f);
+
+        for (size_t v = 0; v < w.size(); ++v)
+            request.weights[v] = (float) w[v];
+    }
+
+    std::array<float* const*, numIrVariants> outputs {};
+
+    for (size_t v = 0; v < outputs.size(); ++v)
+    {
+        if (request.variants[v])
+            work.buffers[v].setSize (ch, n, false, false, true);
+
+        outputs[v] = work.buffers[v].getArrayOfWritePointers();
+    }
+
+    work.sum.setSize (ch, n, false, false, true);
+    return slot.convolver.process (block.getArrayOfReadPointers(), ch, n, request, outputs, work.sum.getArrayOfWritePointers());
 }
 
 void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool stereoLr, bool readyA, bool readyB,
@@ -322,11 +325,9 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
     auto& slotA = slots.playing (Slot::A);
     auto& slotB = slots.playing (Slot::B);
 
-    if (readyA)
-        runSlotConvolvers (slotA, workBuffersA, buffer, ch, controls);
-
-    if (readyB)
-        runSlotConvolvers (slotB, workBuffersB, buffer, ch, controls);
+    // Whether a slot's block is the weighted sum of its variants, or the variants themselves.
+    const bool sumA = readyA && runSlotConvolvers (slotA, workBuffersA, buffer, ch, controls);
+    const bool sumB = readyB && runSlotConvolvers (slotB, workBuffersB, buffer, ch, controls);
 
     const float c = tiltCoefficient (sampleRate);
 
@@ -334,6 +335,7 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
 
     // Per channel: the six variant outputs of each slot, the output and the detector.
     std::array<std::array<const float*, numIrVariants>, 2> variantsA {}, variantsB {};
+    std::array<const float*, 2> summedA {}, summedB {};
     std::array<float*, 2> out {}, det {};
 
     for (int k = 0; k < ch; ++k)
@@ -343,6 +345,9 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
             variantsA[(size_t) k][v] = readyA ? workBuffersA.buffers[v].getReadPointer (k) : nullptr;
             variantsB[(size_t) k][v] = readyB ? workBuffersB.buffers[v].getReadPointer (k) : nullptr;
         }
+
+        summedA[(size_t) k] = sumA ? workBuffersA.sum.getReadPointer (k) : nullptr;
+        summedB[(size_t) k] = sumB ? workBuffersB.sum.getReadPointer (k) : nullptr;
 
         out[(size_t) k] = buffer.getWritePointer (k);
         det[(size_t) k] = detector.getWritePointer (k);
@@ -375,11 +380,13 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
 
         for (size_t k = 0; k < (size_t) ch; ++k)
         {
-            // The slots' loudness gains are in their engines' IRs.
-            const float yA = readyA ? gainsA.process (VariantSamples { variantsA[k].data() }.morph (i, r, b, s) * mA, tiltStateA[k], c)
-                                    : 0.0f;
-            const float yB = readyB ? gainsB.process (VariantSamples { variantsB[k].data() }.morph (i, r, b, s) * mB, tiltStateB[k], c)
-                                    : 0.0f;
+            // A slot's morph: the weighted sum its convolver played, or the
+            // variants mixed here with this sample's weights. The slots'
+            // loudness gains are in their IRs.
+            const float morphedA = sumA ? summedA[k][i] : readyA ? VariantSamples { variantsA[k].data() }.morph (i, r, b, s) : 0.0f;
+            const float morphedB = sumB ? summedB[k][i] : readyB ? VariantSamples { variantsB[k].data() }.morph (i, r, b, s) : 0.0f;
+            const float yA = readyA ? gainsA.process (morphedA * mA, tiltStateA[k], c) : 0.0f;
+            const float yB = readyB ? gainsB.process (morphedB * mB, tiltStateB[k], c) : 0.0f;
 
             float mixed, listened;
 

@@ -79,7 +79,9 @@ private:
     void processPostMode (juce::AudioBuffer<float>& buffer, int numChannels, const BlockControls& controls) noexcept;
     void processSlots (juce::AudioBuffer<float>& buffer, int numChannels, bool stereoLr, bool readyA, bool readyB,
                        const BlockControls& controls, SlotBank& slots) noexcept;
-    void runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
+    /** Returns whether the work buffers' sum holds the slot's morph (the
+        weights stood still), else the variants the morph reads do. */
+    bool runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
                             int numChannels, const BlockControls& controls) noexcept;
     void applyOutputRamp (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
@@ -109,7 +111,7 @@ private:
 
     ChainState chain;
 
-    /** FFTW's scratch while the audio thread runs the engines. */
+    /** FFTW's scratch while the audio thread runs the slots' convolvers. */
     FftScratch fftScratch;
 
     // Lets the editor's tests put a chosen reading on the meter.

@@ -59,12 +59,12 @@ FftScratch::ScopedUse::~ScopedUse()
     installed = previous;
 }
 
-std::size_t fftScratchBytesFor (int maxBlockSize, int headSize) noexcept
+std::size_t fftScratchBytesFor (int maxBlockSize, int partitionSize) noexcept
 {
     // A buffered real transform of n points asks for n + 2 floats. Twice the
     // largest leaves room for a nested buffer.
     const auto headPoints = 4 * (std::size_t) std::max (maxBlockSize, 64);
-    const auto tailPoints = headSize > 0 ? 4 * (std::size_t) juce::nextPowerOfTwo (std::max (headSize, 64)) : 0;
+    const auto tailPoints = partitionSize > 0 ? 4 * (std::size_t) juce::nextPowerOfTwo (std::max (partitionSize, 64)) : 0;
     const auto points = std::max (headPoints, tailPoints);
     return 2 * (points + 16) * sizeof (float) + 4096;
 }

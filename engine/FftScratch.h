@@ -10,7 +10,7 @@ namespace hollvane
 /** Scratch memory for FFTW on the audio thread.
 
     FFTW's plans for in-place real transforms of 256 points and more (the
-    ones JUCE's convolution engines run every block) copy through a buffer
+    ones JUCE's FFT runs for the slots' convolvers every block) copy through a buffer
     that FFTW allocates, and frees again, on every execution. The plug-in
     links FFTW statically and routes FFTW's allocator through here: while a
     scratch is installed on a thread, FFTW's buffers come from it, so
@@ -56,11 +56,10 @@ private:
     int live = 0;
 };
 
-/** The scratch that JUCE's engines need for host blocks of up to
-    maxBlockSize, when they are built with the given head size (0 for
-    uniform engines): the head transforms at most four times the block and
-    the tail at most four times the head, and FFTW buffers a transform at a
-    time. */
-std::size_t fftScratchBytesFor (int maxBlockSize, int headSize) noexcept;
+/** The scratch that a convolution needs for host blocks of up to
+    maxBlockSize with tail partitions of partitionSize (0 for uniform
+    engines): the head transforms at most four times the block and the tail
+    at most four times the partition, and FFTW buffers a transform at a time. */
+std::size_t fftScratchBytesFor (int maxBlockSize, int partitionSize) noexcept;
 
 } // namespace hollvane

@@ -52,17 +52,37 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
         hasB = slotB.rawImpulse.getNumSamples() > 0;
     }
 
-    // A slot that holds an IR is rebuilt below, and the rebuild prepares its
-    // engines with this spec as it installs the IRs; preparing them here too
-    // would build every engine once more for nothing.
-    engineSpec = spec;
+    // A new layout forgets every IR set; the slots that hold an IR get new
+    // ones from their rebuilds below.
+    const auto layout = layoutFor (spec.sampleRate, (int) spec.maximumBlockSize, (int) spec.numChannels);
+    {
+        const juce::ScopedLock posting (handOver);
+        const juce::ScopedLock noBlockNow (betweenBlocks);
+
+        for (auto* bank : { &slotA, &slotB })
+        {
+            ++bank->irGeneration;
+
+            // The same layout keeps the IRs the slot plays (also when its
+            // file held no samples and nothing is rebuilt below), from silence.
+            if (bank->convolver.getLayout() == layout)
+                bank->convolver.installNow (bank->convolver.installNow (nullptr));
+            else
+                bank->convolver.prepare (layout);
+        }
+    }
+
+    // IRs given to the slots before any prepare, where no rebuild below replaces them.
+    for (auto [bank, rebuilt] : { std::pair { &slotA, hasA }, std::pair { &slotB, hasB } })
+        if (auto variants = std::exchange (bank->unpreparedVariants, nullptr); variants != nullptr && ! rebuilt)
+        {
+            auto set = std::make_unique<SlotIrSet> (*variants, bank->unpreparedRate, layout);
+            const juce::ScopedLock posting (handOver);
+            const juce::ScopedLock noBlockNow (betweenBlocks);
+            set = bank->convolver.installNow (std::move (set));
+        }
+
     enginesPrepared = true;
-
-    if (! hasA)
-        slotA.prepareEngines (spec);
-
-    if (! hasB)
-        slotB.prepareEngines (spec);
 
     preparing = true;
 
@@ -129,8 +149,8 @@ void SlotBank::clear (Slot slot)
     auto& bank = bankFor (slot);
 
     {
-        // Once this returns no block plays the slot, which leaves its engines
-        // free for the next load to install outright.
+        // Once this returns no block plays the slot, which leaves its
+        // convolver free for the next load to install outright.
         const juce::ScopedLock noBlockNow (betweenBlocks);
         bank.ready.store (false);
     }
@@ -190,57 +210,64 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
     const bool wasReady = bank.ready.load();
 
     // A slot that is not playing, or any slot while the host prepares, is
-    // touched by no block, so its engines are ours alone.
-    const bool enginesIdle = ! wasReady || preparing;
+    // touched by no block: its convolver takes the new IRs outright and
+    // plays them from its first block. A playing slot fades to them once
+    // the loader has built them.
+    const bool idle = ! wasReady || preparing;
 
-    // The loudness gain travels with the IRs (see ConvolverBank::gainTarget).
+    // The loudness gain travels with the IRs (see ConvolverBank::gainTarget):
+    // a playing slot's fade runs from the old IRs at their gain to the new
+    // ones at theirs.
     if (designed.gain != 1.0f)
         for (auto& variant : designed.variants)
             variant.applyGain (designed.gain);
 
-    const auto load = [&] (int variant)
+    if (! enginesPrepared)
     {
-        auto& ir = designed.variants[(size_t) variant];
-        const auto stereo = ir.getNumChannels() > 1 ? juce::dsp::Convolution::Stereo::yes
-                                                    : juce::dsp::Convolution::Stereo::no;
-        bank.variantConvolvers[(size_t) variant].loadImpulseResponse (std::move (ir), impulseRate, stereo,
-                                                                     juce::dsp::Convolution::Trim::no,
-                                                                     juce::dsp::Convolution::Normalise::no);
-    };
+        bank.unpreparedVariants = std::make_shared<const std::array<juce::AudioBuffer<float>, numIrVariants>> (std::move (designed.variants));
+        bank.unpreparedRate = impulseRate;
+    }
+    else
+    {
+        const auto layout = bank.convolver.getLayout();
 
-    // Every JUCE wrapper holds the callback lock around processBlock, so under
-    // it no block is in flight. The loads are queued under it: all engines of
-    // the instance share one load queue, which takes one writer at a time and
-    // which the audio thread writes to as well (JUCE hands it the engines it
-    // retires). Queuing and the copies below are quick, so the audio thread
-    // waits microseconds at most.
-    if (enginesIdle)
-    {
+        if (idle)
         {
-            const juce::ScopedLock noBlockNow (betweenBlocks);
-
-            for (int v = 0; v < numIrVariants; ++v)
-                load (v);
+            auto set = std::make_unique<SlotIrSet> (designed.variants, impulseRate, layout);
+            std::unique_ptr<SlotIrSet> previous;
+            {
+                const juce::ScopedLock posting (handOver);
+                const juce::ScopedLock noBlockNow (betweenBlocks);
+                ++bank.irGeneration;
+                previous = bank.convolver.installNow (std::move (set));
+            }
         }
+        else
+        {
+            int generation = 0;
+            {
+                const juce::ScopedLock posting (handOver);
+                generation = ++bank.irGeneration;
+            }
 
-        // Preparing idle engines runs the queued loads here and installs the
-        // new IRs outright; otherwise a new slot would join the mix through
-        // the engines' crossfade from their pass-through default and play the
-        // dry input, with its loudness gain, for its first 50 ms.
-        if (enginesPrepared)
-            bank.prepareEngines (engineSpec);
+            auto variants = std::make_shared<std::array<juce::AudioBuffer<float>, numIrVariants>> (std::move (designed.variants));
+
+            loader.submit ([this, &bank, variants, impulseRate, layout, generation]
+            {
+                auto set = std::make_unique<SlotIrSet> (*variants, impulseRate, layout);
+                std::unique_ptr<SlotIrSet> unplayed;
+
+                const juce::ScopedLock posting (handOver);
+
+                if (bank.irGeneration == generation)
+                    unplayed = bank.convolver.post (std::move (set));
+            });
+        }
     }
 
-    // The slot's numbers change between blocks too, so that a block never
-    // sees half of a rebuild.
+    // The slot's numbers change between blocks, so that a block never sees
+    // half of a rebuild.
     const juce::ScopedLock noBlockNow (betweenBlocks);
-
-    if (! enginesIdle)
-        for (int v = 0; v < numIrVariants; ++v)
-            load (v);
-    else
-        bank.engineFed.fill (true); // freshly prepared engines hold no old input to clear
-
     bank.gainTarget.store (designed.gain);
     bank.gramMatrix = designed.gramMatrix;
     bank.alignedToA.store (alignedToA);

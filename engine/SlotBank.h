@@ -3,6 +3,7 @@
 #include "engine/ConvolverBank.h"
 #include "engine/IrFiles.h"
 #include "engine/SlotDesign.h"
+#include "engine/SlotLoader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -41,10 +42,10 @@ struct StoredSlot
 
     Locks. slotLock guards the slots' raw IRs, rates, paths, waveforms and
     level flags and the last IR folders; it is held only for short copies,
-    never while reading a file, designing an IR or calling into an engine.
+    never while reading a file, designing an IR or calling into a convolver.
     Every load, clear and rebuild, whichever thread runs it (the message
     thread, the host's preparing thread, a wrapper's own message thread), is
-    serialised by a second lock, so that a slot's engines, gain, Gram matrix
+    serialised by a second lock, so that a slot's convolver, gain, Gram matrix
     and flags always belong to one rebuild. What the audio thread plays of a
     slot changes only under the caller's between-blocks lock (the host
     wrapper's callback lock), so a block never sees half of a rebuild. The
@@ -67,8 +68,8 @@ public:
     //==============================================================================
     // The message thread and the host's preparing thread.
 
-    /** Prepares every engine for the ProcessSpec; a slot that holds an IR is rebuilt
-        for it, synchronously, A before B. */
+    /** Prepares both slots' convolvers for the ProcessSpec; a slot that holds
+        an IR is rebuilt for it, synchronously, A before B. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Reads an IR file into a slot and rebuilds it (and B after A, so that B
@@ -80,7 +81,7 @@ public:
     void clear (Slot slot);
 
     /** Rebuilds a slot from its raw IR: aligns B to A while A is audible,
-        designs the variants and hands them to the slot's engines. Nothing
+        designs the variants and hands them to the slot's convolver. Nothing
         happens to an empty slot. */
     void rebuild (Slot slot);
 
@@ -106,9 +107,9 @@ public:
     //==============================================================================
     // The audio thread.
 
-    /** A slot's playing side: engines, flags, loudness gain and Gram matrix.
-        For the audio path only, which runs the engines between the rebuilds
-        this class makes under the between-blocks lock. */
+    /** A slot's playing side: convolver, flags, loudness gain and Gram
+        matrix. For the audio path only, which runs the convolver between the
+        rebuilds this class makes under the between-blocks lock. */
     ConvolverBank& playing (Slot slot) noexcept { return slot == Slot::A ? slotA : slotB; }
 
     /** Asks the message thread to rebuild B when B's alignment no longer
@@ -131,21 +132,23 @@ private:
 
     mutable juce::CriticalSection slotLock;
 
-    /** One background thread loads the IRs of every engine of this instance
-        (JUCE's loader polls its queue, so a thread per engine would keep the
-        machine busy while nothing plays). Declared before the slots so that
-        it outlives their engines. */
-    juce::dsp::ConvolutionMessageQueue engineLoader;
-    ConvolverBank slotA { engineLoader, 0 };
-    ConvolverBank slotB { engineLoader, 1 };
+    /** Serialises handing IR sets to the convolvers between the loader
+        thread and the threads that install sets outright. */
+    juce::CriticalSection handOver;
+
+    ConvolverBank slotA { 0 };
+    ConvolverBank slotB { 1 };
+
+    /** Builds the IR sets that playing slots fade to, one thread for the
+        instance. Declared after the slots, so that it stops before they go. */
+    SlotLoader loader { { &slotA.convolver, &slotB.convolver } };
     std::array<juce::String, 2> lastIrFolders;
     std::atomic<bool> realignRequested { false };
 
-    // Serialises every load, clear and rebuild. Also guards what the engines
-    // were last prepared with and whether a prepare is running (when no block
-    // is processed at all).
+    // Serialises every load, clear and rebuild. Also guards whether the
+    // convolvers have been prepared and whether a prepare is running (when
+    // no block is processed at all).
     juce::CriticalSection rebuildLock;
-    juce::dsp::ProcessSpec engineSpec {};
     bool enginesPrepared = false;
     bool preparing = false;
 

@@ -13,6 +13,9 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Processor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotBank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotIrSet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotConvolver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotLoader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp

@@ -27,23 +27,30 @@ namespace
             slots.prepare ({ 48000.0, 256, 2 });
         }
 
-        /** An impulse through one of a slot's engines, between blocks. */
+        /** An impulse through one of a slot's variants, between blocks. */
         juce::AudioBuffer<float> impulseThrough (ConvolverBank& bank, IrVariant variant, int length)
         {
-            juce::AudioBuffer<float> audio (2, length);
+            juce::AudioBuffer<float> audio (2, length), out (2, 256);
             audio.clear();
 
             for (int c = 0; c < audio.getNumChannels(); ++c)
                 audio.setSample (c, 0, 1.0f);
 
+            SlotConvolver::Request request;
+            request.variants[(size_t) variantIndex (variant)] = true;
+            std::array<float* const*, numIrVariants> outputs {};
+            outputs.fill (out.getArrayOfWritePointers());
+
             const juce::ScopedLock sl (rig.betweenBlocks);
-            auto& engine = bank.variantConvolvers[(size_t) variantIndex (variant)];
 
             for (int start = 0; start < length; start += 256)
             {
-                juce::dsp::AudioBlock<float> block (audio.getArrayOfWritePointers(), (size_t) audio.getNumChannels(),
-                                                    (size_t) start, (size_t) std::min (256, length - start));
-                engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+                const int n = std::min (256, length - start);
+                const float* in[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
+                bank.convolver.process (in, 2, n, request, outputs, out.getArrayOfWritePointers());
+
+                for (int c = 0; c < 2; ++c)
+                    audio.copyFrom (c, start, out, c, 0, n);
             }
 
             return audio;
@@ -353,36 +360,44 @@ TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
             ASSERT_NEAR (exported.getSample (c, i), ir.getSample (0, i), tolerance) << "channel " << c << ", sample " << i;
 }
 
-TEST (TailPhases, EnginesThatPlayTogetherDoTheirTailWorkInDifferentBlocks)
+TEST (SlotConvolverWork, NoBlockCarriesAWholeTailStep)
 {
-    // The engines that play at once: Aligned, Neutral, one Body side and one
-    // Soul side of each slot. Where the head holds eight or more of the
-    // engines' blocks, each gets a block of its own; where it holds fewer,
-    // they share them evenly; where it holds one, there is nothing to spread.
-    constexpr std::array playing { IrVariant::Aligned, IrVariant::Neutral, IrVariant::BodyMinus, IrVariant::SoulPlus };
+    // A 2 s IR at blocks of 64: the tail's step covers 16 blocks, and its
+    // products with the delay line are shared out among them rather than
+    // done in the block where the step falls due.
+    const auto layout = layoutFor (48000.0, 64, 2);
+    SlotConvolver conv;
+    conv.prepare (layout);
 
-    for (const int maxBlock : { 32, 64, 100, 128, 256, 512, 1024, 4096 })
+    std::array<juce::AudioBuffer<float>, numIrVariants> variants;
+    for (auto& v : variants)
+        v = harness::decayingIr (96000, 2, 7);
+
+    conv.installNow (std::make_unique<SlotIrSet> (variants, 48000.0, layout));
+    const int tailStepProducts = 2 * layout.tailPartsFor (96000);
+    const int headProducts = 2 * layout.headPartsFor (96000);
+
+    SlotConvolver::Request request;
+    request.settled = true;
+    request.weights = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    juce::AudioBuffer<float> in (2, 64), out (2, 64);
+    std::array<float* const*, numIrVariants> outputs {};
+    outputs.fill (out.getArrayOfWritePointers());
+    int most = 0;
+
+    for (int b = 0; b < 400; ++b)
     {
-        const int headBlock = juce::nextPowerOfTwo (maxBlock);
-        const int phases = std::max (1, engineHeadSize / headBlock);
-        std::map<int, int> enginesPerOffset;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                in.setSample (c, i, std::sin (0.01f * (float) (b * 64 + i + c)));
 
-        for (const int slot : { 0, 1 })
-            for (const auto variant : playing)
-            {
-                const int offset = tailPhaseOffset (slot, variant, maxBlock);
-                EXPECT_EQ (offset % headBlock, 0) << maxBlock;
-                EXPECT_LT (offset, std::max (engineHeadSize, headBlock)) << maxBlock;
-                ++enginesPerOffset[offset];
-            }
+        conv.process (in.getArrayOfReadPointers(), 2, 64, request, outputs, out.getArrayOfWritePointers());
 
-        EXPECT_EQ ((int) enginesPerOffset.size(), std::min (phases, 8)) << "blocks of " << maxBlock;
-
-        for (const auto& [offset, engines] : enginesPerOffset)
-            EXPECT_EQ (engines, 8 / std::min (phases, 8)) << "blocks of " << maxBlock << ", offset " << offset;
-
-        // The other side of Body or Soul takes its partner's block.
-        EXPECT_EQ (tailPhaseOffset (0, IrVariant::BodyPlus, maxBlock), tailPhaseOffset (0, IrVariant::BodyMinus, maxBlock));
-        EXPECT_EQ (tailPhaseOffset (1, IrVariant::SoulMinus, maxBlock), tailPhaseOffset (1, IrVariant::SoulPlus, maxBlock));
+        if (b > 40) // past the first blocks, which may work out what was not foreseen
+            most = std::max (most, conv.productsInLastBlock());
     }
+
+    EXPECT_GT (most, 0);
+    EXPECT_LE (most, headProducts + tailStepProducts / 8) << "a tail step of " << tailStepProducts << " products";
 }

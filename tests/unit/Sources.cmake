@@ -10,6 +10,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FactoryBankTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorShellTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotEngineTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SlotConvolverTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPathTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPathReferenceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFileTests.cpp

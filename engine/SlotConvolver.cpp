@@ -1,0 +1,685 @@
+// A slot's convolution: uniformly partitioned overlap-save in two levels
+// (a zero-latency head in partitions of the host block, a tail in longer
+// partitions whose work is spread over blocks), with one delay line of
+// input spectra per level and channel that every output of the slot reads.
+// An output is one variant of one IR set, or the weighted sum of a set's
+// variants; outputs are worked out only for blocks that read them.
+
+#include "engine/SlotConvolver.h"
+
+#include "engine/RefineDesign.h"
+
+namespace hollvane
+{
+
+namespace
+{
+    constexpr double fadeSeconds = 0.05; // as JUCE's engine fades to a new IR
+
+    int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
+
+    juce::int64 ringIndex (juce::int64 frame, int ring) noexcept
+    {
+        return ((frame % ring) + ring) % ring;
+    }
+
+    // The products with the delay line are nearly all of a slot's work; on
+    // x86-64 Linux they get a second build for processors with AVX2, chosen
+    // when the plug-in loads. Floating-point contraction is off in standard
+    // C++ mode, so both builds give the same bits.
+   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    #define HOLLVANE_WIDE_VARIANTS __attribute__ ((target_clones ("avx2", "default")))
+   #else
+    #define HOLLVANE_WIDE_VARIANTS
+   #endif
+
+    /** acc += x * h over split spectra of bins bins. */
+    HOLLVANE_WIDE_VARIANTS void multiplyAdd (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    {
+        float* __restrict accRe = acc;
+        float* __restrict accIm = acc + bins;
+        const float* __restrict xRe = x;
+        const float* __restrict xIm = x + bins;
+        const float* __restrict hRe = h;
+        const float* __restrict hIm = h + bins;
+
+        for (int k = 0; k < bins; ++k)
+        {
+            accRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
+            accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
+        }
+    }
+
+    bool isUnit (const std::array<float, 6>& w, int& which) noexcept
+    {
+        which = -1;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            if (w[(size_t) i] == 0.0f)
+                continue;
+
+            if (w[(size_t) i] != 1.0f || which >= 0)
+                return false;
+
+            which = i;
+        }
+
+        return which >= 0;
+    }
+} // namespace
+
+//==============================================================================
+SlotConvolver::~SlotConvolver()
+{
+    delete mailbox.exchange (nullptr);
+    delete retired.exchange (nullptr);
+}
+
+void SlotConvolver::prepare (const ConvolverLayout& newLayout)
+{
+    layout = newLayout;
+    headBins = layout.headSize + 1;
+    tailBins = layout.tailSize + 1;
+    headRing = std::max (1, layout.tailStart() / layout.headSize);
+    tailRing = layout.tailPartsFor (layout.maxIrLength) + 1;
+
+    headFft = std::make_unique<juce::dsp::FFT> (fftOrderFor (2 * layout.headSize));
+    tailFft = std::make_unique<juce::dsp::FFT> (fftOrderFor (2 * layout.tailSize));
+
+    const auto channels = (size_t) layout.numChannels;
+    const auto sized = [channels] (size_t n) { return std::vector<std::vector<float>> (channels, std::vector<float> (n)); };
+
+    headInput = sized ((size_t) 2 * (size_t) layout.headSize);
+    tailInput = sized ((size_t) 2 * (size_t) layout.tailSize);
+    currentHead = sized ((size_t) 2 * (size_t) headBins);
+    headFrames = sized ((size_t) headRing * 2 * (size_t) headBins);
+    tailFrames = sized ((size_t) tailRing * 2 * (size_t) tailBins);
+
+    for (auto& slot : sets)
+    {
+        slot.set.reset();
+        slot.streams.assign (numSlotKinds, {});
+
+        for (auto& s : slot.streams)
+        {
+            s.headSum = sized ((size_t) 2 * (size_t) headBins);
+            s.play = sized ((size_t) layout.tailSize);
+            s.next = sized ((size_t) layout.tailSize);
+            s.accumulator = sized ((size_t) 2 * (size_t) tailBins);
+        }
+    }
+
+    fftWork.assign ((size_t) 4 * (size_t) layout.tailSize + 4, 0.0f);
+    tailScratch.assign ((size_t) 2 * (size_t) tailBins, 0.0f);
+    fadeGains.assign ((size_t) layout.headSize, 0.0f);
+    mixScratch.assign ((size_t) layout.headSize, 0.0f);
+    fade.reset (layout.sampleRate, fadeSeconds);
+
+    current = 0;
+    fading = incomingReady = forming = false;
+    delete mailbox.exchange (nullptr);
+    delete retired.exchange (nullptr);
+    waitingToRetire.reset();
+    busy.store (false);
+    heard = false;
+    resetHistory();
+}
+
+std::unique_ptr<SlotIrSet> SlotConvolver::installNow (std::unique_ptr<SlotIrSet> set)
+{
+    if (set != nullptr && ! (set->getLayout() == layout))
+        return set;
+
+    // A set posted earlier must not fade in over this one.
+    delete mailbox.exchange (nullptr);
+
+    auto previous = std::move (sets[(size_t) current].set);
+    sets[(size_t) current].set = std::move (set);
+    sets[(size_t) (1 - current)].set.reset();
+    fading = incomingReady = forming = false;
+    heard = false; // the next block starts from silence
+
+    for (auto& slot : sets)
+        for (auto& s : slot.streams)
+            s.forget();
+
+    return previous;
+}
+
+std::unique_ptr<SlotIrSet> SlotConvolver::post (std::unique_ptr<SlotIrSet> set) noexcept
+{
+    return std::unique_ptr<SlotIrSet> (mailbox.exchange (set.release()));
+}
+
+std::unique_ptr<SlotIrSet> SlotConvolver::collectRetired() noexcept
+{
+    return std::unique_ptr<SlotIrSet> (retired.exchange (nullptr));
+}
+
+bool SlotConvolver::changeInFlight() const noexcept
+{
+    return mailbox.load() != nullptr || retired.load() != nullptr || busy.load();
+}
+
+bool SlotConvolver::sumFormedFor (const std::array<float, 6>& weights) const noexcept
+{
+    const auto& set = sets[(size_t) current].set;
+    return set != nullptr && set->formed && set->formedWeights == weights;
+}
+
+//==============================================================================
+void SlotConvolver::resetHistory() noexcept
+{
+    for (auto* lines : { &headInput, &tailInput, &currentHead, &headFrames, &tailFrames })
+        for (auto& line : *lines)
+            std::fill (line.begin(), line.end(), 0.0f);
+
+    headFill = tailFill = 0;
+
+    // Every output of silence is silence: the outputs hold zeros for now.
+    for (auto& slot : sets)
+        for (auto& s : slot.streams)
+        {
+            for (auto& line : s.headSum)
+                std::fill (line.begin(), line.end(), 0.0f);
+
+            for (auto& line : s.play)
+                std::fill (line.begin(), line.end(), 0.0f);
+
+            s.headSumFrame = headFrame;
+            s.playStep = tailStep;
+            s.nextStep = -1;
+            s.nextDone = 0;
+        }
+}
+
+void SlotConvolver::retire (std::unique_ptr<SlotIrSet> set) noexcept
+{
+    if (set == nullptr)
+        return;
+
+    SlotIrSet* expected = nullptr;
+
+    if (! retired.compare_exchange_strong (expected, set.get()))
+    {
+        waitingToRetire = std::move (set); // takes nothing new until this one is gone
+        return;
+    }
+
+    juce::ignoreUnused (set.release());
+}
+
+void SlotConvolver::takeIncoming() noexcept
+{
+    if (fading || incomingReady || waitingToRetire != nullptr || mailbox.load() == nullptr)
+        return;
+
+    busy.store (true); // before the mailbox empties, so that a watcher sees one or the other
+    std::unique_ptr<SlotIrSet> set (mailbox.exchange (nullptr));
+
+    if (set == nullptr)
+        return;
+
+    if (! (set->getLayout() == layout))
+    {
+        retire (std::move (set));
+        return;
+    }
+
+    auto& target = sets[(size_t) (sets[(size_t) current].set == nullptr ? current : 1 - current)];
+    retire (std::move (target.set));
+    target.set = std::move (set);
+
+    for (auto& s : target.streams)
+        s.forget();
+
+    if (&target != &sets[(size_t) current])
+    {
+        incomingReady = true;
+        incomingSince = tailStep;
+    }
+}
+
+void SlotConvolver::formSum (const std::array<float, 6>& weights, int numSamples) noexcept
+{
+    auto* set = sets[(size_t) current].set.get();
+
+    if (! forming || formingWeights != weights)
+    {
+        forming = true;
+        formingWeights = weights;
+        formDone = 0;
+        set->formed = false;
+        sets[(size_t) current].streams[combinedKind].forget();
+    }
+
+    // A unit is one partition of one channel; the sum is formed over a few
+    // tail steps, so that no block carries much of it.
+    const int parts = set->numHeadParts + set->numTailParts;
+    const size_t total = (size_t) parts * (size_t) set->irChannels;
+    const int span = std::max (2 * layout.tailSize, 4096);
+    const size_t target = std::min (total, formDone + (size_t) ceilDiv ((int) total * numSamples, span) + 1);
+
+    for (; formDone < target; ++formDone)
+    {
+        const int c = (int) (formDone / (size_t) parts);
+        const int p = (int) (formDone % (size_t) parts);
+        const bool isHead = p < set->numHeadParts;
+        const int floats = 2 * (isHead ? headBins : tailBins);
+        const auto offset = isHead ? (size_t) p * (size_t) (2 * headBins)
+                                   : (size_t) set->numHeadParts * (size_t) (2 * headBins) + (size_t) (p - set->numHeadParts) * (size_t) (2 * tailBins);
+
+        float* __restrict sum = set->spectra (combinedKind, c) + offset;
+        std::fill (sum, sum + floats, 0.0f);
+
+        for (int v = 0; v < 6; ++v)
+        {
+            const float w = weights[(size_t) v];
+
+            if (w == 0.0f)
+                continue;
+
+            const float* __restrict h = set->spectra (v, c) + offset;
+
+            for (int k = 0; k < floats; ++k)
+                sum[k] += w * h[k];
+        }
+    }
+
+    if (formDone == total)
+    {
+        forming = false;
+        set->formed = true;
+        set->formedWeights = weights;
+    }
+}
+
+//==============================================================================
+void SlotConvolver::transformHeadFrame (int channels) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto& in = headInput[(size_t) c];
+        std::copy (in.begin(), in.end(), fftWork.begin());
+        std::fill (fftWork.begin() + (std::ptrdiff_t) in.size(), fftWork.begin() + (std::ptrdiff_t) (4 * layout.headSize), 0.0f);
+        headFft->performRealOnlyForwardTransform (fftWork.data(), true);
+        splitBins (fftWork.data(), currentHead[(size_t) c].data(), headBins);
+    }
+}
+
+void SlotConvolver::completeHeadFrame (int channels) noexcept
+{
+    const auto slot = (size_t) ringIndex (headFrame, headRing) * 2 * (size_t) headBins;
+
+    for (int c = 0; c < layout.numChannels; ++c)
+    {
+        auto& frames = headFrames[(size_t) c];
+
+        if (c < channels)
+            std::copy (currentHead[(size_t) c].begin(), currentHead[(size_t) c].end(), frames.begin() + (std::ptrdiff_t) slot);
+        else
+            std::fill (frames.begin() + (std::ptrdiff_t) slot, frames.begin() + (std::ptrdiff_t) (slot + 2 * (size_t) headBins), 0.0f);
+
+        auto& in = headInput[(size_t) c];
+        std::copy (in.begin() + layout.headSize, in.end(), in.begin());
+        std::fill (in.begin() + layout.headSize, in.end(), 0.0f);
+    }
+
+    ++headFrame;
+    headFill = 0;
+}
+
+void SlotConvolver::completeTailFrame (int channels) noexcept
+{
+    const auto slot = (size_t) ringIndex (tailStep, tailRing) * 2 * (size_t) tailBins;
+
+    for (int c = 0; c < layout.numChannels; ++c)
+    {
+        auto& in = tailInput[(size_t) c];
+        float* frame = tailFrames[(size_t) c].data() + slot;
+
+        if (c < channels)
+        {
+            std::copy (in.begin(), in.end(), fftWork.begin());
+            std::fill (fftWork.begin() + (std::ptrdiff_t) in.size(), fftWork.end(), 0.0f);
+            tailFft->performRealOnlyForwardTransform (fftWork.data(), true);
+            splitBins (fftWork.data(), frame, tailBins);
+        }
+        else
+        {
+            std::fill (frame, frame + 2 * tailBins, 0.0f);
+        }
+
+        std::copy (in.begin() + layout.tailSize, in.end(), in.begin());
+        std::fill (in.begin() + layout.tailSize, in.end(), 0.0f);
+    }
+
+    ++tailStep;
+    tailFill = 0;
+}
+
+void SlotConvolver::ensureHeadSum (SetSlot& s, int kind, int channels) noexcept
+{
+    auto& stream = s.streams[(size_t) kind];
+
+    if (stream.headSumFrame == headFrame)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& sum = stream.headSum[(size_t) c];
+        std::fill (sum.begin(), sum.end(), 0.0f);
+
+        products += std::max (0, s.set->numHeadParts - 1);
+
+        for (int j = 1; j < s.set->numHeadParts; ++j)
+            multiplyAdd (sum.data(), headFrames[(size_t) c].data() + ringIndex (headFrame - j, headRing) * 2 * headBins,
+                         s.set->head (kind, c, j), headBins);
+    }
+
+    stream.headSumFrame = headFrame;
+}
+
+void SlotConvolver::tailStepInto (const SlotIrSet& set, int kind, int channel, juce::int64 newestFrame, int firstPart,
+                                  int endPart, float* accumulator) noexcept
+{
+    const float* frames = tailFrames[(size_t) channel].data();
+    products += std::max (0, endPart - firstPart);
+
+    for (int j = firstPart; j < endPart; ++j)
+        multiplyAdd (accumulator, frames + ringIndex (newestFrame - j, tailRing) * 2 * tailBins, set.tail (kind, channel, j), tailBins);
+}
+
+void SlotConvolver::finishTail (const float* accumulator, float* out) noexcept
+{
+    interleaveBins (accumulator, fftWork.data(), tailBins);
+    tailFft->performRealOnlyInverseTransform (fftWork.data());
+    std::copy (fftWork.begin() + layout.tailSize, fftWork.begin() + 2 * layout.tailSize, out);
+}
+
+void SlotConvolver::ensureTailPlay (SetSlot& s, int kind, int channels) noexcept
+{
+    auto& stream = s.streams[(size_t) kind];
+
+    if (stream.playStep == tailStep || s.set->numTailParts == 0)
+        return;
+
+    if (! takeFinishedNext (stream, s.set->numTailParts, channels))
+    {
+        // Not foreseen: worked out whole, now.
+        for (int c = 0; c < channels; ++c)
+        {
+            std::fill (tailScratch.begin(), tailScratch.end(), 0.0f);
+            tailStepInto (*s.set, kind, c, tailStep - 2, 0, s.set->numTailParts, tailScratch.data());
+            finishTail (tailScratch.data(), stream.play[(size_t) c].data());
+        }
+
+        stream.playStep = tailStep;
+        stream.nextStep = -1;
+    }
+}
+
+bool SlotConvolver::takeFinishedNext (Stream& stream, int parts, int channels) noexcept
+{
+    if (stream.nextStep != tailStep || stream.nextDone < channels * (parts + 1))
+        return false;
+
+    std::swap (stream.play, stream.next);
+    stream.playStep = tailStep;
+    stream.nextStep = -1;
+    return true;
+}
+
+void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int doneSamples, int count) noexcept
+{
+    auto& stream = s.streams[(size_t) kind];
+    const int parts = s.set->numTailParts;
+
+    if (parts == 0)
+        return;
+
+    takeFinishedNext (stream, parts, channels); // a block worked out for this step is kept
+
+    if (stream.nextStep != tailStep + 1)
+    {
+        stream.nextStep = tailStep + 1;
+        stream.nextDone = 0;
+
+        for (int c = 0; c < channels; ++c)
+            std::fill (stream.accumulator[(size_t) c].begin(), stream.accumulator[(size_t) c].end(), 0.0f);
+    }
+
+    // Per channel: one unit per partition, then one for the inverse transform.
+    const int perChannel = parts + 1;
+    const int total = channels * perChannel;
+    // What is left is shared evenly over what is left of the step, so that
+    // a block begun late does not catch up all at once.
+    const int leftBefore = layout.tailSize - (doneSamples - count);
+    const int target = doneSamples >= layout.tailSize ? total
+                                                      : stream.nextDone + ceilDiv ((total - stream.nextDone) * count, std::max (1, leftBefore));
+
+    while (stream.nextDone < target)
+    {
+        const int c = stream.nextDone / perChannel;
+        const int unit = stream.nextDone % perChannel;
+        const int end = std::min (perChannel, unit + (target - stream.nextDone));
+        auto* accumulator = stream.accumulator[(size_t) c].data();
+
+        if (unit < parts)
+            tailStepInto (*s.set, kind, c, tailStep - 1, unit, std::min (end, parts), accumulator);
+
+        if (end == perChannel)
+            finishTail (accumulator, stream.next[(size_t) c].data());
+
+        stream.nextDone += end - unit;
+    }
+}
+
+void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, int count, float* out) noexcept
+{
+    auto& stream = s.streams[(size_t) kind];
+    const auto& x = currentHead[(size_t) channel];
+
+    std::copy (stream.headSum[(size_t) channel].begin(), stream.headSum[(size_t) channel].end(), tailScratch.begin());
+    ++products;
+    multiplyAdd (tailScratch.data(), x.data(), s.set->head (kind, channel, 0), headBins);
+    interleaveBins (tailScratch.data(), fftWork.data(), headBins);
+    headFft->performRealOnlyInverseTransform (fftWork.data());
+    std::copy (fftWork.begin() + layout.headSize + start, fftWork.begin() + layout.headSize + start + count, out);
+
+    if (s.set->numTailParts > 0)
+    {
+        const float* tail = stream.play[(size_t) channel].data() + tailFill;
+
+        for (int i = 0; i < count; ++i)
+            out[i] += tail[i];
+    }
+}
+
+//==============================================================================
+bool SlotConvolver::process (const float* const* input, int numChannels, int numSamples, const Request& request,
+                             const std::array<float* const*, 6>& variantOut, float* const* sumOut) noexcept
+{
+    const int channels = std::min (numChannels, layout.numChannels);
+
+    if (channels <= 0 || numSamples <= 0 || layout.headSize == 0)
+        return false;
+
+    products = 0;
+
+    if (! heard)
+    {
+        resetHistory();
+        heard = true;
+    }
+
+    if (waitingToRetire != nullptr)
+    {
+        SlotIrSet* expected = nullptr;
+
+        if (retired.compare_exchange_strong (expected, waitingToRetire.get()))
+            juce::ignoreUnused (waitingToRetire.release());
+    }
+
+    if (sets[(size_t) current].set == nullptr)
+        takeIncoming(); // nothing plays yet: the first set needs no fade
+
+    auto* playing = sets[(size_t) current].set.get();
+
+    // Which outputs the block gives: the weighted sum as one output when the
+    // weights stand still and the sum is ready, else the variants asked for.
+    int sumKind = -1;
+    bool sumPredicted = false;
+
+    if (playing != nullptr && request.settled)
+    {
+        int unit = -1;
+
+        if (isUnit (request.weights, unit))
+        {
+            sumKind = unit;
+        }
+        else if (! fading && ! incomingReady)
+        {
+            if (playing->formed && playing->formedWeights == request.weights)
+            {
+                sumPredicted = true;
+                const auto& stream = sets[(size_t) current].streams[combinedKind];
+
+                if (playing->numTailParts == 0 || stream.playStep == tailStep
+                    || (stream.nextStep == tailStep && stream.nextDone >= channels * (playing->numTailParts + 1)))
+                    sumKind = combinedKind;
+            }
+            else
+            {
+                formSum (request.weights, numSamples);
+            }
+        }
+    }
+
+    std::array<int, numSlotKinds> kinds {};
+    int numKinds = 0;
+
+    if (sumKind >= 0)
+        kinds[(size_t) numKinds++] = sumKind;
+    else
+        for (int v = 0; v < 6; ++v)
+            if (request.variants[(size_t) v])
+                kinds[(size_t) numKinds++] = v;
+
+    std::array<int, numSlotKinds> foreseen = kinds;
+    int numForeseen = numKinds;
+
+    if (sumPredicted && sumKind != combinedKind)
+        foreseen[(size_t) numForeseen++] = combinedKind;
+
+    const auto destination = [&] (int kind) { return kind == sumKind ? sumOut : variantOut[(size_t) kind]; };
+
+    for (int pos = 0; pos < numSamples;)
+    {
+        if (tailFill == 0 && sumKind != combinedKind)
+            takeIncoming();
+
+        auto& now = sets[(size_t) current];
+        auto& other = sets[(size_t) (1 - current)];
+        const int count = std::min (numSamples - pos, layout.headSize - headFill);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (input[c] + pos, input[c] + pos + count, headInput[(size_t) c].begin() + layout.headSize + headFill);
+            std::copy (input[c] + pos, input[c] + pos + count, tailInput[(size_t) c].begin() + layout.tailSize + tailFill);
+        }
+
+        transformHeadFrame (channels);
+
+        if (fading)
+            for (int i = 0; i < count; ++i)
+                fadeGains[(size_t) i] = fade.getNextValue();
+
+        for (int k = 0; k < numKinds; ++k)
+        {
+            const int kind = kinds[(size_t) k];
+            float* const* out = destination (kind);
+
+            if (now.set == nullptr)
+            {
+                for (int c = 0; c < channels; ++c)
+                    std::fill (out[c] + pos, out[c] + pos + count, 0.0f);
+                continue;
+            }
+
+            ensureHeadSum (now, kind, channels);
+            ensureTailPlay (now, kind, channels);
+
+            if (fading)
+            {
+                ensureHeadSum (other, kind, channels);
+                ensureTailPlay (other, kind, channels);
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                headOutput (now, kind, c, headFill, count, out[c] + pos);
+
+                if (fading)
+                {
+                    // As JUCE mixes its previous and current engines.
+                    headOutput (other, kind, c, headFill, count, mixScratch.data());
+                    float* o = out[c] + pos;
+
+                    for (int i = 0; i < count; ++i)
+                        o[i] = o[i] * (1.0f - fadeGains[(size_t) i]) + mixScratch[(size_t) i] * fadeGains[(size_t) i];
+                }
+            }
+        }
+
+        headFill += count;
+        tailFill += count;
+
+        if (now.set != nullptr)
+        {
+            for (int k = 0; k < numForeseen; ++k)
+            {
+                advanceTailNext (now, foreseen[(size_t) k], channels, tailFill, count);
+
+                if (fading || incomingReady)
+                    if (other.set != nullptr && foreseen[(size_t) k] != combinedKind)
+                        advanceTailNext (other, foreseen[(size_t) k], channels, tailFill, count);
+            }
+        }
+
+        if (fading && ! fade.isSmoothing())
+        {
+            fading = false;
+            retire (std::move (other.set));
+        }
+
+        if (headFill == layout.headSize)
+            completeHeadFrame (channels);
+
+        if (tailFill == layout.tailSize)
+        {
+            completeTailFrame (channels);
+
+            if (incomingReady && incomingSince < tailStep)
+            {
+                // The new set's first tail blocks were worked out in the step
+                // just ended: it fades in from here.
+                incomingReady = false;
+                current = 1 - current;
+                fading = true;
+                forming = false;
+                fade.setCurrentAndTargetValue (1.0f);
+                fade.setTargetValue (0.0f);
+            }
+        }
+
+        pos += count;
+    }
+
+    busy.store (fading || incomingReady || waitingToRetire != nullptr);
+    return sumKind >= 0;
+}
+
+} // namespace hollvane

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "engine/SlotIrSet.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace hollvane
+{
+
+/** The slot convolver: one partitioned, zero-latency convolution per slot
+    that plays any of the slot's six variant IRs, or one weighted sum of
+    them, from one frequency-domain delay line per channel.
+
+    Every variant reads the same transformed input, so a variant that starts
+    playing has the whole history at once, and the weighted sum gives what
+    the per-sample sum of the variants gives while the weights stand still
+    (convolution is linear); the two can take over from each other at any
+    sample. New IRs arrive through a mailbox and fade in over 50 ms, as
+    JUCE's engine fades between IRs.
+
+    prepare, installNow and the post/collect pair are for other threads; the
+    audio thread calls process, skip and nothing else. */
+class SlotConvolver
+{
+public:
+    SlotConvolver() = default;
+    ~SlotConvolver();
+
+    /** Sizes everything for the layout and forgets the IRs; not while process runs. */
+    void prepare (const ConvolverLayout& layout);
+    const ConvolverLayout& getLayout() const noexcept { return layout; }
+
+    /** Plays the set from the next block on without a fade, and forgets the
+        input so far; not while process runs. A set for another layout is
+        ignored. Returns the set that played before (to be freed). */
+    std::unique_ptr<SlotIrSet> installNow (std::unique_ptr<SlotIrSet> set);
+
+    /** Hands the audio thread a set to fade to; any thread but the audio
+        thread. Returns a set posted earlier that the audio thread never took. */
+    std::unique_ptr<SlotIrSet> post (std::unique_ptr<SlotIrSet> set) noexcept;
+
+    /** A set the audio thread has finished with, if any. */
+    std::unique_ptr<SlotIrSet> collectRetired() noexcept;
+
+    /** Whether a posted set is still on its way or a fade still runs, so
+        that a retired set is still to come. */
+    bool changeInFlight() const noexcept;
+
+    //==============================================================================
+    // The audio thread.
+
+    /** What the caller reads of one block. */
+    struct Request
+    {
+        std::array<bool, 6> variants {}; ///< the variant outputs read when the weighted sum is not given
+        bool settled = false;            ///< the weights stand still over the whole block
+        std::array<float, 6> weights {}; ///< the weights, when settled
+    };
+
+    /** Convolves numSamples of input (numChannels, at most the layout's)
+        and writes either the weighted sum to sumOut (returning true) or the
+        requested variants to variantOut (returning false). Output channels
+        that are not written are left as they were. */
+    bool process (const float* const* input, int numChannels, int numSamples, const Request& request,
+                  const std::array<float* const*, 6>& variantOut, float* const* sumOut) noexcept;
+
+    /** The slot sat a block out: it plays its next block from silence. */
+    void skip() noexcept { heard = false; }
+
+    /** How many partition spectra the last block multiplied with the input's:
+        the measure of its work, for tests. */
+    int productsInLastBlock() const noexcept { return products; }
+
+    /** Whether a weighted sum is formed for these weights and takes over at
+        the next tail step; for tests. */
+    bool sumFormedFor (const std::array<float, 6>& weights) const noexcept;
+
+private:
+    /** One output of one set (a variant or the sum): its head's sum over
+        older frames, the tail block playing and the one being worked out. */
+    struct Stream
+    {
+        std::vector<std::vector<float>> headSum, play, next, accumulator;
+        juce::int64 headSumFrame = -1, playStep = -1, nextStep = -1;
+        int nextDone = 0;
+
+        void forget() noexcept { headSumFrame = playStep = nextStep = -1; nextDone = 0; }
+    };
+
+    struct SetSlot
+    {
+        std::unique_ptr<SlotIrSet> set;
+        std::vector<Stream> streams; // numSlotKinds
+    };
+
+    void resetHistory() noexcept;
+    void takeIncoming() noexcept;
+    void retire (std::unique_ptr<SlotIrSet> set) noexcept;
+    void formSum (const std::array<float, 6>& weights, int numSamples) noexcept;
+
+    void transformHeadFrame (int numChannels) noexcept;
+    void completeHeadFrame (int numChannels) noexcept;
+    void completeTailFrame (int numChannels) noexcept;
+    void ensureHeadSum (SetSlot& s, int kind, int numChannels) noexcept;
+    void ensureTailPlay (SetSlot& s, int kind, int numChannels) noexcept;
+    bool takeFinishedNext (Stream& stream, int parts, int channels) noexcept;
+    void advanceTailNext (SetSlot& s, int kind, int numChannels, int doneSamples, int count) noexcept;
+    void tailStepInto (const SlotIrSet& set, int kind, int channel, juce::int64 newestFrame, int firstPart, int endPart,
+                       float* accumulator) noexcept;
+    void finishTail (const float* accumulator, float* out) noexcept;
+    void headOutput (SetSlot& s, int kind, int channel, int start, int count, float* out) noexcept;
+
+    ConvolverLayout layout;
+    std::unique_ptr<juce::dsp::FFT> headFft, tailFft;
+    int headBins = 0, tailBins = 0, headRing = 0, tailRing = 0;
+
+    std::array<SetSlot, 2> sets;
+    int current = 0;          ///< index of the set that plays
+    bool fading = false;      ///< the other set fades out
+    bool incomingReady = false; ///< the other set waits to fade in at the next tail step
+    juce::int64 incomingSince = -1;
+    juce::LinearSmoothedValue<float> fade;
+
+    std::atomic<SlotIrSet*> mailbox { nullptr };
+    std::atomic<SlotIrSet*> retired { nullptr };
+    std::unique_ptr<SlotIrSet> waitingToRetire;
+    std::atomic<bool> busy { false };
+
+    // Input history, per channel: the head's and tail's time-domain frames
+    // and the delay lines of their spectra.
+    std::vector<std::vector<float>> headInput, tailInput, headFrames, tailFrames, currentHead;
+    juce::int64 headFrame = 0, tailStep = 0;
+    int headFill = 0, tailFill = 0;
+    bool heard = false;
+    int products = 0;
+
+    // Forming the weighted sum.
+    std::array<float, 6> formingWeights {};
+    bool forming = false;
+    size_t formDone = 0;
+
+    std::vector<float> fftWork, tailScratch, fadeGains, mixScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotConvolver)
+};
+
+} // namespace hollvane
