@@ -82,6 +82,9 @@ public:
     static constexpr int minimumWidth = 700, minimumHeight = 448, maximumWidth = 1500, maximumHeight = 1500;
     static constexpr double expandedAspect = 1.0, collapsedAspect = 1.5625;
 
+    /** The design grid's width and its heights with the lower section shown and hidden. */
+    static constexpr int gridWidth = 1000, expandedGridHeight = 1000, collapsedGridHeight = 640;
+
 private:
     HollvaneAudioProcessor& processorRef;
     hollvane::HollvaneLookAndFeel editorLookAndFeel;
@@ -142,8 +145,30 @@ public:
 
     std::vector<Placement> designLayout();
 
-    /** A design-grid rectangle in pixels at the current width. */
+    /** Where the design grid sits in the window: pixels per design unit and
+        the grid's top-left corner in pixels. */
+    struct GridPlacement
+    {
+        double scale;
+        juce::Point<int> origin;
+    };
+
+    /** The window's width sets the scale when the window has the shape the
+        size rules give it. A host may impose another shape (JUCE's VST3
+        wrapper hands a host's size to the editor without asking the
+        constrainer); then the whole grid stays in view, as large as fits,
+        centred on the background. */
+    GridPlacement gridPlacement() const;
+
+    /** The design grid's height: the whole window, or its upper part while
+        the lower section is collapsed. */
+    int gridHeight() const noexcept;
+
+    /** A design-grid rectangle in pixels. */
     juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const;
+
+    /** A point in the window, in design units. */
+    juce::Point<float> toDesign (juce::Point<float> pixels) const;
 
     /** The exact-value popup: opens it beside a slider (its right press),
         applies its value to that slider, or closes it. */
