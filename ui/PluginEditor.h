@@ -6,6 +6,7 @@
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/IRSlotComponent.h"
 #include "ui/ImportIrPanel.h"
+#include "ui/ImpulseBrowsing.h"
 #include "ui/PresetPanel.h"
 #include "ui/PresetPanelController.h"
 #include "ui/ValueEntryPanel.h"
@@ -205,6 +206,9 @@ private:
     // The preset panel's handlers: the deferred, faded preset loads and the
     // save. Declared after the panel, so it goes first.
     hollvane::PresetPanelController presetActions { processorRef, presetPanel };
+
+    // Where each slot's < and > stand after a step that failed to load.
+    std::array<hollvane::FolderStepPosition, 2> stepPositions;
 
     float displayedGainReductionDb = 0.0f;
 
