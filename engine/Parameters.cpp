@@ -15,8 +15,8 @@ juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
     return { spec.start, spec.end, spec.interval, spec.skew };
 }
 
-SwitchParameter::SwitchParameter (const juce::ParameterID& id, const juce::String& name, bool defaultValue)
-    : juce::AudioParameterBool (id, name, defaultValue)
+SwitchParameter::SwitchParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue)
+    : juce::AudioParameterBool (parameterId, parameterName, defaultValue)
 {
     addListener (this);
 }

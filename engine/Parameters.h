@@ -134,7 +134,7 @@ class SwitchParameter : public juce::AudioParameterBool,
                         private juce::AsyncUpdater
 {
 public:
-    SwitchParameter (const juce::ParameterID& id, const juce::String& name, bool defaultValue);
+    SwitchParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue);
     ~SwitchParameter() override;
 
 private:
