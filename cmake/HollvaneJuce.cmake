@@ -44,6 +44,7 @@ function(hollvane_link_fftw_with_scratch target)
     target_link_options(${target} INTERFACE
         "LINKER:--wrap=fftwf_malloc_plain"
         "LINKER:--wrap=fftwf_ifree"
+        "LINKER:--wrap=fftwf_ifree0"
         "LINKER:--undefined=__wrap_fftwf_malloc_plain"
         "LINKER:--exclude-libs,libfftw3f.a")
 endfunction()

@@ -1,11 +1,42 @@
 #include "engine/FftScratch.h"
 
+#include <fftw3.h>
+
+#include <atomic>
+#include <mutex>
+
 namespace hollvane
 {
 
 namespace
 {
     thread_local FftScratch* installed = nullptr;
+
+    // How many processors hold FFTW's planner, counted under a lock so that a
+    // processor built on one thread waits for a cleanup running on another.
+    std::mutex plannerUsersLock;
+    int plannerUsers = 0;
+
+    std::atomic<int> fftwHeapBlocks { 0 };
+}
+
+FftwPlannerUse::FftwPlannerUse()
+{
+    const std::scoped_lock lock (plannerUsersLock);
+    ++plannerUsers;
+}
+
+FftwPlannerUse::~FftwPlannerUse()
+{
+    const std::scoped_lock lock (plannerUsersLock);
+
+    if (--plannerUsers == 0)
+        fftwf_cleanup();
+}
+
+int FftwPlannerUse::heapBlocks() noexcept
+{
+    return fftwHeapBlocks.load();
 }
 
 void FftScratch::reserve (std::size_t bytes)
@@ -78,6 +109,7 @@ extern "C"
 {
     void* __real_fftwf_malloc_plain (std::size_t);
     void __real_fftwf_ifree (void*);
+    void __real_fftwf_ifree0 (void*);
 
     void* __wrap_fftwf_malloc_plain (std::size_t bytes)
     {
@@ -85,7 +117,12 @@ extern "C"
             if (void* p = scratch->allocate (bytes))
                 return p;
 
-        return __real_fftwf_malloc_plain (bytes);
+        void* p = __real_fftwf_malloc_plain (bytes);
+
+        if (p != nullptr)
+            ++hollvane::fftwHeapBlocks;
+
+        return p;
     }
 
     void __wrap_fftwf_ifree (void* pointer)
@@ -94,6 +131,24 @@ extern "C"
             if (scratch->release (pointer))
                 return;
 
+        if (pointer != nullptr)
+            --hollvane::fftwHeapBlocks;
+
         __real_fftwf_ifree (pointer);
+    }
+
+    // FFTW's free of a pointer that may be null; it reaches its own free
+    // inside FFTW's allocator, past the wrapper above, so it is wrapped too.
+    void __wrap_fftwf_ifree0 (void* pointer)
+    {
+        if (pointer == nullptr)
+            return;
+
+        if (auto* scratch = hollvane::installed)
+            if (scratch->release (pointer))
+                return;
+
+        --hollvane::fftwHeapBlocks;
+        __real_fftwf_ifree0 (pointer);
     }
 }

@@ -56,6 +56,27 @@ private:
     int live = 0;
 };
 
+/** FFTW's planner, held for as long as a processor exists.
+
+    FFTW keeps its planner (its tables and what it learnt, some 120 KB) in
+    globals of its own until told to let it go. The plug-in links FFTW on its
+    own, so once no processor is left nothing can plan or run a transform,
+    and the last one to go frees the planner: a module the host unloads
+    leaves nothing behind. Each processor holds one of these, declared before
+    everything that may plan, so it is the last thing the processor lets go. */
+class FftwPlannerUse
+{
+public:
+    FftwPlannerUse();
+    ~FftwPlannerUse();
+
+    FftwPlannerUse (const FftwPlannerUse&) = delete;
+    FftwPlannerUse& operator= (const FftwPlannerUse&) = delete;
+
+    /** The blocks FFTW holds on the heap, its planner's among them (for tests). */
+    static int heapBlocks() noexcept;
+};
+
 /** The scratch that a convolution needs for host blocks of up to
     maxBlockSize with tail partitions of partitionSize (0 for uniform
     engines): the head transforms at most four times the block and the tail

@@ -15,6 +15,36 @@ juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
     return { spec.start, spec.end, spec.interval, spec.skew };
 }
 
+SwitchParameter::SwitchParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue)
+    : juce::AudioParameterBool (parameterId, parameterName, defaultValue)
+{
+    addListener (this);
+}
+
+SwitchParameter::~SwitchParameter()
+{
+    cancelPendingUpdate();
+    removeListener (this);
+}
+
+float SwitchParameter::getValue() const
+{
+    return get() ? 1.0f : 0.0f;
+}
+
+void SwitchParameter::parameterValueChanged (int, float newValue)
+{
+    // From whichever thread wrote it, as JUCE's own parameter attachments post.
+    if (newValue != 0.0f && newValue != 1.0f)
+        triggerAsyncUpdate();
+}
+
+void SwitchParameter::handleAsyncUpdate()
+{
+    // Outside the host's own call, so that the wrapper passes the value on.
+    setValueNotifyingHost (getValue());
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -24,7 +54,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         const juce::ParameterID id { spec.id, 1 };
 
         if (spec.isSwitch)
-            layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f));
+            layout.add (std::make_unique<SwitchParameter> (id, spec.name, spec.defaultValue >= 0.5f));
         else
             layout.add (std::make_unique<juce::AudioParameterFloat> (id, spec.name, parameterRange (spec), spec.defaultValue));
     }

@@ -122,6 +122,28 @@ inline constexpr std::array<ParameterSpec, numParameters> parameterTable {{
 /** The value-to-normalised mapping of one float parameter, as the host sees it. */
 juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec);
 
+/** An on/off switch: a JUCE AudioParameterBool whose normalised value is
+    always 0 or 1. JUCE's own keeps whatever the host writes (0.54 stays 0.54)
+    while acting on it as on, and the state then saves and restores 1, so a
+    host reads back another value than it wrote and than it restores. Here a
+    switch reads as what it acts on, and a host that wrote an in-between value
+    is told the value the switch took, from the message thread: JUCE's VST3
+    wrapper drops a change made while it passes the host's own one on. */
+class SwitchParameter : public juce::AudioParameterBool,
+                        private juce::AudioProcessorParameter::Listener,
+                        private juce::AsyncUpdater
+{
+public:
+    SwitchParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue);
+    ~SwitchParameter() override;
+
+private:
+    float getValue() const override;
+    void parameterValueChanged (int, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    void handleAsyncUpdate() override;
+};
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** A parameter's row in the table, found while compiling: an ID that is not

@@ -32,23 +32,6 @@ namespace
         return static_cast<int> (text.getNumBytesAsUTF8());
     }
 
-    /** The longest start of text, in whole characters, that fits maxBytes of UTF-8. */
-    juce::String cutToBytes (const juce::String& text, int maxBytes)
-    {
-        int bytes = 0;
-        int length = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++length)
-        {
-            bytes += static_cast<int> (juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance()));
-
-            if (bytes > maxBytes)
-                break;
-        }
-
-        return text.substring (0, length);
-    }
-
     /** FNV-1a over the UTF-8 bytes, as eight hex digits: the same on every
         platform and in every version, unlike a library's string hash. */
     juce::String nameHash (const juce::String& text)
@@ -91,6 +74,22 @@ namespace
 juce::File presetsFolder()       { return hollvaneUserFolder().getChildFile ("Presets"); }
 juce::File presetIrCacheFolder() { return hollvaneUserFolder().getChildFile ("PresetIRCache"); }
 juce::File factoryIrCacheFolder() { return hollvaneUserFolder().getChildFile ("FactoryIRCache"); }
+
+juce::String cutToBytes (const juce::String& text, int maxBytes)
+{
+    int bytes = 0;
+    int length = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++length)
+    {
+        bytes += static_cast<int> (juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance()));
+
+        if (bytes > maxBytes)
+            break;
+    }
+
+    return text.substring (0, length);
+}
 
 juce::File fileDirectlyIn (const juce::File& folder, const juce::String& name)
 {

@@ -26,6 +26,9 @@ inline constexpr const char* presetFileExtension = ".hvpreset";
     systems a user's folders live on (and within Windows' 255 UTF-16 units). */
 inline constexpr int maxFileNameBytes = 255;
 
+/** The longest start of text, in whole characters, that fits maxBytes of UTF-8. */
+juce::String cutToBytes (const juce::String& text, int maxBytes);
+
 /** The file of that name directly inside folder, or an empty File when the
     name could land anywhere else: names come from preset files and from the
     user, and JUCE reads a leading "~" or "." as a path of its own. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioPath.h"
+#include "engine/FftScratch.h"
 #include "engine/IrFiles.h"
 #include "engine/Parameters.h"
 #include "engine/PresetLibrary.h"
@@ -19,6 +20,9 @@
 class HollvaneAudioProcessor : public juce::AudioProcessor,
                                private juce::AsyncUpdater
 {
+    // First of all members, so the last to go: the engines that plan are gone by then.
+    hollvane::FftwPlannerUse fftwPlanner;
+
 public:
     /** The parameter tree "HollvaneState": host automation, the editor's attachments, state and presets. */
     juce::AudioProcessorValueTreeState parameters;

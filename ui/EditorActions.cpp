@@ -41,7 +41,7 @@ void HollvaneAudioProcessorEditor::chooseImpulseFile (int slot)
 
 void HollvaneAudioProcessorEditor::stepImpulseInFolder (int slot, int direction)
 {
-    hollvane::stepImpulseInFolder (processorRef, dialogs, slot, direction);
+    hollvane::stepImpulseInFolder (processorRef, dialogs, slot, direction, stepPositions[(size_t) slot]);
 }
 
 void HollvaneAudioProcessorEditor::showExportIrPanel()

@@ -115,11 +115,40 @@ std::vector<juce::TextButton*> HollvaneAudioProcessorEditor::themedButtons()
              &palmMuteButton, &stereoModeButton };
 }
 
+int HollvaneAudioProcessorEditor::gridHeight() const noexcept
+{
+    return postExpanded ? expandedGridHeight : collapsedGridHeight;
+}
+
+HollvaneAudioProcessorEditor::GridPlacement HollvaneAudioProcessorEditor::gridPlacement() const
+{
+    const int width = getWidth(), height = getHeight();
+    const double byWidth = width / (double) gridWidth;
+
+    // The constrainer rounds the height it derives from a width (and the
+    // width from a height) to whole pixels: within that rounding the window
+    // has the grid's own shape.
+    if (std::abs (height - byWidth * gridHeight()) <= 0.5)
+        return { byWidth, {} };
+
+    const double scale = std::min (byWidth, height / (double) gridHeight());
+    return { scale, { (width - juce::roundToInt (scale * gridWidth)) / 2,
+                      (height - juce::roundToInt (scale * gridHeight())) / 2 } };
+}
+
 juce::Rectangle<int> HollvaneAudioProcessorEditor::toPixels (juce::Rectangle<int> design) const
 {
-    const float s = (float) getWidth() / 1000.0f;
+    const auto placement = gridPlacement();
+    const auto s = (float) placement.scale;
     const auto scaled = [s] (int v) { return juce::roundToInt (s * (float) v); };
-    return { scaled (design.getX()), scaled (design.getY()), scaled (design.getWidth()), scaled (design.getHeight()) };
+    return juce::Rectangle<int> { scaled (design.getX()), scaled (design.getY()), scaled (design.getWidth()),
+                                  scaled (design.getHeight()) } + placement.origin;
+}
+
+juce::Point<float> HollvaneAudioProcessorEditor::toDesign (juce::Point<float> pixels) const
+{
+    const auto [scale, origin] = gridPlacement();
+    return (pixels - origin.toFloat()) / (float) scale;
 }
 
 void HollvaneAudioProcessorEditor::resized()

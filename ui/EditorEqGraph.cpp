@@ -40,12 +40,10 @@ int HollvaneAudioProcessorEditor::eqNodeAt (juce::Point<float> design)
 
 void HollvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const float scale = (float) getWidth() / 1000.0f;
-
-    if (scale <= 0.0f)
+    if (gridPlacement().scale <= 0.0)
         return;
 
-    const int node = eqNodeAt (e.position / scale);
+    const int node = eqNodeAt (toDesign (e.position));
 
     if (node < 0)
         return;
@@ -93,14 +91,15 @@ void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
 
     eqDragStarted = true;
 
-    const double scale = getWidth() / 1000.0;
+    const auto [scale, origin] = gridPlacement();
 
     if (scale <= 0.0)
         return;
 
     // The value follows the mouse's height on the tracks, wherever the press began.
     const double top = hollvane::eqTrackTop, length = hollvane::eqTrackLength;
-    const double t = juce::jlimit (0.0, 1.0, (top + length - (double) e.position.y / scale) / length);
+    const double designY = ((double) e.position.y - origin.y) / scale;
+    const double t = juce::jlimit (0.0, 1.0, (top + length - designY) / length);
 
     auto& slider = *eqNodeSliders()[(size_t) eqDragNode];
     const double value = hollvane::eqNodes[(size_t) eqDragNode].frequency

@@ -456,6 +456,7 @@ void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
     const SkinScope skin (lightTheme);
 
     g.fillAll (themeColour (0xff11171d));
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / 1000.0f));
+    const auto [scale, origin] = gridPlacement();
+    g.addTransform (juce::AffineTransform::scale ((float) scale).translated (origin.toFloat()));
     drawPaintItems (g, editorPaintItems (state));
 }

@@ -1,5 +1,6 @@
 #include "ui/ImportIrPanel.h"
 
+#include "engine/Presets.h"
 #include "engine/Processor.h"
 #include "ui/DialogSeam.h"
 #include "ui/Fonts.h"
@@ -72,10 +73,20 @@ juce::String ImportIrPanel::exportFileName (const juce::String& typedName)
 {
     auto name = juce::File::createLegalFileName (typedName.trim());
 
-    if (name.isNotEmpty() && ! name.endsWithIgnoreCase (".wav"))
-        name << ".wav";
+    if (name.isEmpty())
+        return {};
 
-    return name;
+    // JUCE caps the name at 128 characters, which in multi-byte characters
+    // can still pass the file system's limit in bytes.
+    auto extension = juce::String (".wav");
+
+    if (name.endsWithIgnoreCase (extension))
+    {
+        extension = name.getLastCharacters (extension.length());
+        name = name.dropLastCharacters (extension.length());
+    }
+
+    return cutToBytes (name, maxFileNameBytes - (int) extension.getNumBytesAsUTF8()) + extension;
 }
 
 void ImportIrPanel::showExportIrPanel (const HollvaneAudioProcessor& processor)
@@ -137,8 +148,15 @@ void ImportIrPanel::saveExportIr (HollvaneAudioProcessor& processor)
         return;
     }
 
-    // Nothing is ever overwritten from here.
-    const auto target = folder.getChildFile (name);
+    // Nothing is ever overwritten from here. The name is taken as it stands:
+    // getChildFile would read a leading "~" as the home folder.
+    const auto target = fileDirectlyIn (folder, name);
+
+    if (target == juce::File())
+    {
+        setStatus ("COULD NOT SAVE IR");
+        return;
+    }
 
     if (target.existsAsFile())
     {

@@ -155,13 +155,27 @@ void chooseImpulseFile (HollvaneAudioProcessor& processor, DialogSeam& dialogs, 
     });
 }
 
-bool stepImpulseInFolder (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot, int direction)
+bool stepImpulseInFolder (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot, int direction,
+                          FolderStepPosition& position)
 {
     const auto info = processor.getSlotInfo (slot);
-    const auto next = impulseFileAfterStep (impulseFilesIn (stepFolderFor (info, processor.getIrBrowseFolder (slot))),
-                                            currentFileOf (info), direction);
+    const bool fromFailed = position.failedFile != juce::File() && position.slotPath == info.fullPath;
+    const auto current = fromFailed ? position.failedFile : currentFileOf (info);
+    const auto folder = fromFailed ? current.getParentDirectory() : stepFolderFor (info, processor.getIrBrowseFolder (slot));
+    const auto next = impulseFileAfterStep (impulseFilesIn (folder), current, direction);
 
-    return next != juce::File() && loadImpulseIntoSlot (processor, dialogs, slot, next);
+    if (next == juce::File())
+        return false;
+
+    const bool loaded = loadImpulseIntoSlot (processor, dialogs, slot, next);
+    position = loaded ? FolderStepPosition {} : FolderStepPosition { info.fullPath, next };
+    return loaded;
+}
+
+bool stepImpulseInFolder (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot, int direction)
+{
+    FolderStepPosition fromSlotFile;
+    return stepImpulseInFolder (processor, dialogs, slot, direction, fromSlotFile);
 }
 
 } // namespace hollvane

@@ -69,9 +69,25 @@ bool loadImpulseIntoSlot (HollvaneAudioProcessor& processor, DialogSeam& dialogs
     a chosen folder does nothing. */
 void chooseImpulseFile (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot);
 
+/** Where a slot's folder stepping stands when it is not on the slot's own
+    file: on a file that a step failed to load, for as long as the slot
+    holds the IR it held then. Without it a damaged file would stop every
+    step at its neighbour, each press failing on it again. */
+struct FolderStepPosition
+{
+    juce::String slotPath;
+    juce::File failedFile;
+};
+
 /** Loads the previous (direction < 0) or next impulse file of the slot's
-    folder. Returns false, doing nothing, when the folder is missing or holds
-    no impulse file; otherwise what loadImpulseIntoSlot returned. */
+    folder, counting from position when it still applies (else from the
+    slot's file). A load that fails moves position onto the failed file.
+    Returns false, doing nothing, when the folder is missing or holds no
+    impulse file; otherwise what loadImpulseIntoSlot returned. */
+bool stepImpulseInFolder (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot, int direction,
+                          FolderStepPosition& position);
+
+/** The same from the slot's own file, keeping no position. */
 bool stepImpulseInFolder (HollvaneAudioProcessor& processor, DialogSeam& dialogs, int slot, int direction);
 
 } // namespace hollvane

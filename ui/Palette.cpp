@@ -49,6 +49,10 @@ void recolourTextEditor (juce::TextEditor& editor)
     editor.setColour (juce::TextEditor::outlineColourId, themeColour (0xff303a45));
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
     editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+
+    // JUCE's default for selected text is white, unreadable on the light skin's
+    // pale highlight.
+    editor.setColour (juce::TextEditor::highlightedTextColourId, themeColour (0xffedf2f7));
 }
 
 void recolourTextButton (juce::TextButton& button)

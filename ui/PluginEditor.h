@@ -6,6 +6,7 @@
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/IRSlotComponent.h"
 #include "ui/ImportIrPanel.h"
+#include "ui/ImpulseBrowsing.h"
 #include "ui/PresetPanel.h"
 #include "ui/PresetPanelController.h"
 #include "ui/ValueEntryPanel.h"
@@ -86,6 +87,9 @@ public:
     static constexpr int minimumWidth = 700, minimumHeight = 448, maximumWidth = 1500, maximumHeight = 1500;
     static constexpr double expandedAspect = 1.0, collapsedAspect = 1.5625;
 
+    /** The design grid's width and its heights with the lower section shown and hidden. */
+    static constexpr int gridWidth = 1000, expandedGridHeight = 1000, collapsedGridHeight = 640;
+
 private:
     HollvaneAudioProcessor& processorRef;
     hollvane::HollvaneLookAndFeel editorLookAndFeel;
@@ -146,8 +150,30 @@ public:
 
     std::vector<Placement> designLayout();
 
-    /** A design-grid rectangle in pixels at the current width. */
+    /** Where the design grid sits in the window: pixels per design unit and
+        the grid's top-left corner in pixels. */
+    struct GridPlacement
+    {
+        double scale;
+        juce::Point<int> origin;
+    };
+
+    /** The window's width sets the scale when the window has the shape the
+        size rules give it. A host may impose another shape (JUCE's VST3
+        wrapper hands a host's size to the editor without asking the
+        constrainer); then the whole grid stays in view, as large as fits,
+        centred on the background. */
+    GridPlacement gridPlacement() const;
+
+    /** The design grid's height: the whole window, or its upper part while
+        the lower section is collapsed. */
+    int gridHeight() const noexcept;
+
+    /** A design-grid rectangle in pixels. */
     juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const;
+
+    /** A point in the window, in design units. */
+    juce::Point<float> toDesign (juce::Point<float> pixels) const;
 
     /** The exact-value popup: opens it beside a slider (its right press),
         applies its value to that slider, or closes it. */
@@ -184,6 +210,9 @@ private:
     // The preset panel's handlers: the deferred, faded preset loads and the
     // save. Declared after the panel, so it goes first.
     hollvane::PresetPanelController presetActions { processorRef, presetPanel };
+
+    // Where each slot's < and > stand after a step that failed to load.
+    std::array<hollvane::FolderStepPosition, 2> stepPositions;
 
     float displayedGainReductionDb = 0.0f;
 

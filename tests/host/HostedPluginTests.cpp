@@ -133,3 +133,49 @@ TEST (HostedPlugin, GarbageStateLeavesTheParametersAlone)
     for (int i = 0; i < (int) before.size(); ++i)
         EXPECT_EQ (plugin->getParameters()[i]->getValue(), before[(size_t) i]);
 }
+
+TEST (HostedPlugin, SwitchesReadBackAsZeroOrOneAndAStateRoundTripKeepsEveryValue)
+{
+    const auto plugin = hosted::load();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
+    const char* const switches[] = { "Unity Gain", "Post Mode", "FX Bypass", "IR Volume Link", "IR Tilt Link",
+                                     "Guitar EQ", "Harsh Control", "Harsh Delta", "Palm Mute Control",
+                                     "Stereo L/R IR Mode" };
+
+    for (const auto* name : switches)
+    {
+        auto* p = hosted::findParameter (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+
+        for (const auto& [written, readBack] : { std::pair { 0.54f, 1.0f }, std::pair { 0.46f, 0.0f } })
+        {
+            p->setValue (written);
+            settle();
+            EXPECT_EQ (p->getValue(), readBack) << name << " written " << written;
+        }
+    }
+
+    // As a validator does: every parameter somewhere in its travel, then each
+    // in turn moved and the state set back, which must give back its value.
+    const auto& params = plugin->getParameters();
+    juce::Random random (0x3d0aab5);
+
+    for (int i = 0; i < 36; ++i)
+        params[i]->setValue (random.nextFloat());
+
+    settle();
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    for (int i = 0; i < 36; ++i)
+    {
+        const float before = params[i]->getValue();
+        params[i]->setValue (random.nextFloat());
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        settle();
+        EXPECT_NEAR (params[i]->getValue(), before, 1.0e-4f) << params[i]->getName (100);
+    }
+}

@@ -168,23 +168,30 @@ TEST_F (ImportIrPanelTest, ANameBecomesAWavFileAndASuccessHidesThePanel)
 {
     loadIrIntoSlotA();
 
-    struct Case { const char* typed; const char* written; };
+    // A euro sign is three bytes of UTF-8: 140 of them pass JUCE's cap of 128
+    // characters, but not 255 bytes; 83 and ".wav" are 253.
+    const auto euros = [] (int n) { return juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), n); };
+
+    struct Case { juce::String typed, written; };
     const Case cases[] = {
         { "room",      "room.wav" },
         { "room.WAV",  "room.WAV" },
         { "my:room",   "myroom.wav" },
         { "room.aiff", "room.aiff.wav" },
+        { "~draft",    "~draft.wav" },            // not the home folder
+        { euros (140), euros (83) + ".wav" },
+        { euros (100) + ".WAV", euros (83) + ".WAV" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.typed);
+        SCOPED_TRACE (c.typed.toStdString());
         pressExportIr();
         saveAs (c.typed, target.get().getFullPathName());
 
         EXPECT_FALSE (panel().isVisible());
 
-        const auto written = target.get().getChildFile (c.written);
+        const juce::File written (target.get().getFullPathName() + "/" + c.written);
         ASSERT_TRUE (written.existsAsFile());
 
         juce::int64 length = 0;

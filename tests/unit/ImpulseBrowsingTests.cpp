@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "ui/DialogSeam.h"
 #include "ui/ImpulseBrowsing.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,49 @@ TEST_F (ImpulseBrowsingTest, AFailedLoadAlertsWithTheProcessorsTextAndKeepsTheSl
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].message, "Unsupported audio file");
     EXPECT_EQ (loadedName (0), "amp.wav");
+}
+
+TEST_F (ImpulseBrowsingTest, StepsGoPastADamagedFileThatKeepsFailing)
+{
+    const auto folder = root.get().getChildFile ("three");
+    folder.createDirectory();
+    const auto first = writeIr (folder.getChildFile ("a.wav"), 0.5f);
+    folder.getChildFile ("b.wav").replaceWithText ("damaged: no RIFF header");
+    const auto last = writeIr (folder.getChildFile ("c.wav"), 0.25f);
+
+    // Through the editor's own < and >, as the cards call them.
+    HollvaneAudioProcessorEditor editor (processor);
+    std::vector<AlertRequest> alerts;
+    editor.getDialogs().setAlertHandler ([&alerts] (const AlertRequest& alert) { alerts.push_back (alert); });
+
+    struct Step { int direction; const char* playing; int alertsSoFar; };
+    const Step steps[] = {
+        { +1, "a.wav", 1 },   // onto b.wav: it fails, a.wav plays on
+        { +1, "c.wav", 1 },   // past b.wav
+        { -1, "c.wav", 2 },   // back onto b.wav: fails again
+        { -1, "a.wav", 2 },
+        { -1, "c.wav", 2 },   // wrapping round, nothing damaged on the way
+        { +1, "a.wav", 2 },
+    };
+
+    load (0, first);
+
+    for (const auto& [direction, playing, alertsSoFar] : steps)
+    {
+        editor.stepImpulseInFolder (0, direction);
+        EXPECT_EQ (loadedName (0), playing) << direction;
+        EXPECT_TRUE (processor.getSlotInfo (0).loaded);
+        ASSERT_EQ ((int) alerts.size(), alertsSoFar) << playing;
+    }
+
+    EXPECT_EQ (alerts.back().message, "Unsupported audio file");
+
+    // Once the slot holds another IR, its own file is where stepping stands again.
+    editor.stepImpulseInFolder (0, +1);    // from a.wav onto b.wav: fails
+    load (0, last);
+    editor.stepImpulseInFolder (0, -1);    // from c.wav onto b.wav: fails, c.wav plays on
+    EXPECT_EQ (loadedName (0), "c.wav");
+    EXPECT_EQ ((int) alerts.size(), 4);
 }
 
 //==============================================================================

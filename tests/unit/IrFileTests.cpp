@@ -123,6 +123,28 @@ TEST_F (IrFileTest, FailedLoadsSayWhyAndLeaveTheSlotAsItWas)
     const auto folderNamedWav = fileNamed ("folder.wav");
     folderNamedWav.createDirectory();
 
+    // The formats Windows reads through its own decoder have no reader here:
+    // an MP3 frame after an ID3 tag, and the ASF header object that opens
+    // .wma, .wmv and .asf files.
+    const auto withBytes = [this] (const char* name, std::initializer_list<int> bytes)
+    {
+        juce::MemoryBlock data;
+
+        for (int i = 0; i < 64; ++i)
+            for (const int b : bytes)
+            {
+                const auto byte = (char) b;
+                data.append (&byte, 1);
+            }
+
+        const auto file = fileNamed (name);
+        file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    };
+    const std::initializer_list<int> mp3 { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xff, 0xfb, 0x90, 0x64 };
+    const std::initializer_list<int> asf { 0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
+                                           0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c };
+
     struct Case { const char* name; juce::File file; const char* message; };
     const Case cases[] = {
         { "missing file", fileNamed ("gone.wav"), "File not found" },
@@ -130,6 +152,10 @@ TEST_F (IrFileTest, FailedLoadsSayWhyAndLeaveTheSlotAsItWas)
         { "no path", juce::File(), "File not found" },
         { "text named .wav", textFile, "Unsupported audio file" },
         { "unknown extension", unknownKind, "Unsupported audio file" },
+        { "MP3", withBytes ("cab.mp3", mp3), "Unsupported audio file" },
+        { "Windows Media audio", withBytes ("cab.wma", asf), "Unsupported audio file" },
+        { "Windows Media video", withBytes ("cab.wmv", asf), "Unsupported audio file" },
+        { "ASF", withBytes ("cab.asf", asf), "Unsupported audio file" },
     };
 
     for (const auto& c : cases)

@@ -125,6 +125,8 @@ TEST (Palette, RecolourTreeReachesNestedTextEditorsAndButtonsOnly)
         { juce::TextEditor::outlineColourId,        0xff303a45, 0xff87949d },
         { juce::TextEditor::focusedOutlineColourId, 0xff2793ff, 0xff2793ff },
         { juce::TextEditor::highlightColourId,      0x592793ff, 0x592793ff },
+        // Selected text (the EXPORT IR panel's default name) in the skin's text colour.
+        { juce::TextEditor::highlightedTextColourId, 0xffedf2f7, 0xff172029 },
     };
 
     for (const bool light : { true, false })

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace hollvane;
 
@@ -193,6 +194,49 @@ TEST_F (ParametersTest, SwitchesAreOffByDefaultAndOnFromHalfway)
         param (spec.id).setValueNotifyingHost (0.5f);
         EXPECT_GE (processor.parameters.getRawParameterValue (spec.id)->load(), 0.5f) << spec.id;
     }
+}
+
+TEST_F (ParametersTest, SwitchesHoldZeroOrOneAndTellTheHostWhichAnInBetweenValueTook)
+{
+    // What the host hears: the wrapper turns these into its edits.
+    struct Heard : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { last[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> last;
+    } heard;
+
+    processor.addListener (&heard);
+
+    for (const auto& spec : parameterTable)
+    {
+        if (! spec.isSwitch)
+            continue;
+
+        auto& p = param (spec.id);
+        EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&p), nullptr) << spec.id;
+
+        for (const auto& [written, taken] : { std::pair { 0.54f, 1.0f }, std::pair { 0.46f, 0.0f }, std::pair { 0.5f, 1.0f },
+                                               std::pair { 0.0001f, 0.0f }, std::pair { 0.9999f, 1.0f } })
+        {
+            p.setValueNotifyingHost (written);
+            EXPECT_EQ (p.getValue(), taken) << spec.id << " " << written;
+            EXPECT_EQ (processor.parameters.getRawParameterValue (spec.id)->load(), taken) << spec.id << " " << written;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            EXPECT_EQ (heard.last[p.getParameterIndex()], taken) << spec.id << " " << written;
+        }
+    }
+
+    processor.removeListener (&heard);
+
+    // The state holds what the switch took, as it always has.
+    juce::MemoryBlock inBetween, whole;
+    param (ParamIds::harshOn).setValueNotifyingHost (0.54f);
+    processor.getStateInformation (inBetween);
+    param (ParamIds::harshOn).setValueNotifyingHost (1.0f);
+    processor.getStateInformation (whole);
+    EXPECT_EQ (inBetween, whole);
 }
 
 TEST_F (ParametersTest, LevelSkewPutsZeroDecibelsAtMidTravel)

@@ -1,3 +1,4 @@
+#include "engine/FftScratch.h"
 #include "engine/Parameters.h"
 #include "engine/Processor.h"
 #include "support/AudioChecks.h"
@@ -385,4 +386,38 @@ TEST_F (ProcessorShellTest, BlocksOfAnySizeSoundAsOneStream)
         for (int i = 0; i < total; ++i)
             ASSERT_NEAR (output.getSample (ch, i), convolvedAt (input, ch, ir, i) * 0.31622776, 2.0e-5)
                 << "channel " << ch << ", sample " << i;
+}
+
+TEST (ProcessorLifecycle, FftwsPlannerGoesWithTheLastProcessorAndNotBefore)
+{
+    const TempFolder commonData;
+    const auto playing = [] (HollvaneAudioProcessor& p)
+    {
+        p.prepareToPlay (48000.0, 256);
+        harness::loadImpulse (p, 0, harness::decayingIr (3000), 48000.0);
+        harness::settle (p, 0.2);
+
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        block.setSample (0, 0, 1.0f);
+        block.setSample (1, 0, 1.0f);
+        harness::process (p, block);
+        return block.getMagnitude (0, 256) > 0.0f;
+    };
+
+    auto second = std::make_unique<HollvaneAudioProcessor> (commonData.get());
+    ASSERT_TRUE (playing (*second));
+    const int withSecondAlone = FftwPlannerUse::heapBlocks();
+    EXPECT_GT (withSecondAlone, 0);
+
+    // Another processor comes and goes: the planner stays for the one left,
+    // which plans and plays on.
+    auto first = std::make_unique<HollvaneAudioProcessor> (commonData.get());
+    ASSERT_TRUE (playing (*first));
+    first.reset();
+    EXPECT_GE (FftwPlannerUse::heapBlocks(), withSecondAlone);
+    EXPECT_TRUE (playing (*second));
+
+    second.reset();
+    EXPECT_EQ (FftwPlannerUse::heapBlocks(), 0);
 }

@@ -30,6 +30,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorPaintTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueEntryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorEqGraphTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorHostSizeTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponentTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
