@@ -49,6 +49,30 @@ namespace harness
         }
     }
 
+    /** Plays blocks of noise through the processor; true when every output
+        sample of every block is finite. */
+    inline bool playsFiniteNoise (HollvaneAudioProcessor& p, int blocks, int blockSize = 256, juce::int64 seed = 5)
+    {
+        juce::AudioBuffer<float> block (p.getTotalNumOutputChannels(), blockSize);
+        juce::Random random (seed);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+
+            process (p, block);
+
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (block.getSample (c, i)))
+                        return false;
+        }
+
+        return true;
+    }
+
     inline void setPlain (HollvaneAudioProcessor& p, const char* id, float plainValue)
     {
         auto* param = p.parameters.getParameter (id);

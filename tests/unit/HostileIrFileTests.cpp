@@ -3,7 +3,6 @@
 
 #include "engine/IrFiles.h"
 #include "engine/Processor.h"
-#include "support/AudioChecks.h"
 #include "support/AudioFiles.h"
 #include "support/ChildProcess.h"
 #include "support/ProcessorHarness.h"
@@ -143,18 +142,7 @@ TEST (HostileIrFiles, AreRefusedWithTheLoadersMessageAndTheSlotPlaysOn)
         processor.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_FALSE (processor.getSlotInfo (1).loaded) << h.what;
 
-        juce::AudioBuffer<float> block (2, 256);
-        juce::Random random (3);
-
-        for (int b = 0; b < 40; ++b)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    block.setSample (c, i, random.nextFloat() - 0.5f);
-
-            harness::process (processor, block);
-            ASSERT_TRUE (allFinite (block)) << h.what << ", block " << b;
-        }
+        EXPECT_TRUE (harness::playsFiniteNoise (processor, 40)) << h.what;
     }
 }
 

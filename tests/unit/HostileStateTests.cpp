@@ -7,7 +7,6 @@
 #include "engine/Presets.h"
 #include "engine/Processor.h"
 #include "engine/StateXml.h"
-#include "support/AudioChecks.h"
 #include "support/AudioFiles.h"
 #include "support/ChildProcess.h"
 #include "support/FreshHome.h"
@@ -50,23 +49,6 @@ namespace
         {
             const auto blob = state();
             return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize())->toString();
-        }
-
-        /** Output of a few blocks of noise, all of them finite. */
-        void expectFiniteOutput (const juce::String& what)
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            juce::Random random (5);
-
-            for (int b = 0; b < 60; ++b)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        block.setSample (c, i, random.nextFloat() - 0.5f);
-
-                harness::process (processor, block);
-                ASSERT_TRUE (allFinite (block)) << what << ", block " << b;
-            }
         }
 
         FreshHome home;
@@ -173,7 +155,7 @@ TEST_F (HostileStateTest, AValueThatIsNoNumberFallsBackToTheParametersDefault)
 
                 harness::setPlain (processor, ParamIds::refine, 2.0f);
                 harness::setPlain (processor, ParamIds::body, 0.5f);
-                expectFiniteOutput (what);
+                EXPECT_TRUE (harness::playsFiniteNoise (processor, 60)) << what;
             }
         }
     }
