@@ -5,11 +5,9 @@
 
 #include "ui/EditorPaint.h"
 
-#include "engine/Parameters.h"
 #include "ui/Fonts.h"
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/Palette.h"
-#include "ui/PluginEditor.h"
 
 namespace hollvane
 {
@@ -396,67 +394,3 @@ void drawPaintItems (juce::Graphics& g, const std::vector<PaintItem>& items)
 }
 
 } // namespace hollvane
-
-//==============================================================================
-using namespace hollvane;
-
-std::array<HollvaneAudioProcessorEditor::ValueSlider*, 9> HollvaneAudioProcessorEditor::eqNodeSliders()
-{
-    return { &guitarEqHpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider, &guitarEq800Slider,
-             &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider, &guitarEqLpSlider };
-}
-
-EditorPaintState HollvaneAudioProcessorEditor::paintState()
-{
-    const auto raw = [this] (const char* id) { return processorRef.parameters.getRawParameterValue (id)->load(); };
-
-    EditorPaintState s;
-    s.light = lightTheme;
-    s.post = raw (ParamIds::postMode) >= 0.5f;
-    s.lr = raw (ParamIds::stereoLr) >= 0.5f;
-    s.expanded = postExpanded;
-    s.palmMuteOn = palmMuteButton.getToggleState();
-
-    using Field = double EditorPaintState::*;
-    const std::pair<Field, const ValueSlider*> readouts[] = {
-        { &EditorPaintState::refine, &refineSlider },
-        { &EditorPaintState::body, &bodySlider },
-        { &EditorPaintState::soul, &soulSlider },
-        { &EditorPaintState::blend, &blendSlider },
-        { &EditorPaintState::levelA, &levelASlider },
-        { &EditorPaintState::tiltA, &tiltASlider },
-        { &EditorPaintState::levelB, &levelBSlider },
-        { &EditorPaintState::tiltB, &tiltBSlider },
-        { &EditorPaintState::postTilt, &postTiltSlider },
-        { &EditorPaintState::harshFrequency, &harshFrequencySlider },
-        { &EditorPaintState::harshReduction, &harshReductionSlider },
-        { &EditorPaintState::palmMuteThreshold, &palmMuteThresholdSlider },
-        { &EditorPaintState::palmMuteRange, &palmMuteRangeSlider },
-        { &EditorPaintState::monoMaker, &monoMakerSlider },
-        { &EditorPaintState::width, &widthSlider },
-    };
-
-    for (const auto& [field, slider] : readouts)
-        s.*field = slider->getValue();
-
-    const auto nodes = eqNodeSliders();
-
-    for (size_t i = 0; i < nodes.size(); ++i)
-        s.eq[i] = nodes[i]->getValue();
-
-    s.highPassRange = guitarEqHpSlider.getRange();
-    s.lowPassRange = guitarEqLpSlider.getRange();
-    s.gainReductionDb = displayedGainReductionDb;
-    return s;
-}
-
-void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    const auto state = paintState();
-    const SkinScope skin (lightTheme);
-
-    g.fillAll (themeColour (0xff11171d));
-    const auto [scale, origin] = gridPlacement();
-    g.addTransform (juce::AffineTransform::scale ((float) scale).translated (origin.toFloat()));
-    drawPaintItems (g, editorPaintItems (state));
-}
