@@ -317,6 +317,14 @@ double eqNodeHeight (const EditorPaintState& s, int node)
     return juce::jlimit (0.0, 1.0, (value - range.getStart()) / range.getLength());
 }
 
+double eqNodeValue (juce::Range<double> frequencyRange, int node, double height)
+{
+    if (eqNodes[(size_t) node].frequency)
+        return frequencyRange.getStart() + height * (frequencyRange.getEnd() - frequencyRange.getStart());
+
+    return eqGainSpanDb * height + eqMaxGainDb - eqGainSpanDb;
+}
+
 std::vector<PaintItem> editorPaintItems (const EditorPaintState& s)
 {
     const SkinScope skin (s.light);
