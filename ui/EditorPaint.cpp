@@ -28,9 +28,9 @@ namespace
     PaintFont B (float height) { return { true, height }; }
     PaintFont Rg (float height) { return { false, height }; }
 
-    const juce::uint32 text = 0xffedf2f7, dim = 0xffaeb9c5, accent = accentArgb;
-    const juce::uint32 panelFill = 0xff171d24, panelEdge = 0xff303a45, innerFill = 0xff141b22, innerEdge = 0xff33404d;
-    const juce::uint32 boxFill = 0xff131920;
+    const juce::uint32 text = skin::text, dim = skin::dim, accent = accentArgb;
+    const juce::uint32 panelFill = skin::panel, panelEdge = skin::panelEdge, innerFill = skin::inner, innerEdge = skin::innerEdge;
+    const juce::uint32 boxFill = skin::box;
 
     // Number formats of the readouts.
     juce::String oneDecimal (double v) { return juce::String (v, 1); }
@@ -213,14 +213,14 @@ namespace
             const float x = (float) n.x;
             const float y = eqNodeY (s, node);
 
-            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, themeColour (0xff27313b));
+            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, themeColour (skin::track));
 
             for (int j = 0; j <= 6; ++j)
                 d.horizontalLine (juce::roundToInt (eqTrackTop + eqTrackLength * (float) j / 6.0f), x - 6.0f, x + 6.0f,
-                                  themeColour (0xff52606f).withAlpha (j == 2 ? 0.95f : 0.58f));
+                                  themeColour (skin::trackTick).withAlpha (j == 2 ? 0.95f : 0.58f));
 
             const juce::Rectangle<float> thumb { x - 9.0f, y - 4.0f, 18.0f, 8.0f };
-            d.fill (thumb, 2.0f, themeColour (0xff0f151b));
+            d.fill (thumb, 2.0f, themeColour (skin::field));
             d.outline (thumb, 2.0f, 1.5f, themeColour (accent));
 
             d.write (n.label, { n.x - 19, 789, 38, 16 }, B (10.4f), n.frequency ? text : dim, centred);
@@ -269,7 +269,7 @@ namespace
 
         for (int i = 0; i < 22; ++i)
             d.fill ({ 716.0f + (float) i * (cell + 3.0f), 805.0f, cell, 12.0f }, 1.7f,
-                    i < lit ? themeColour (accent).withAlpha (0.92f) : themeColour (0xff2c3641));
+                    i < lit ? themeColour (accent).withAlpha (0.92f) : themeColour (skin::meterCellOff));
 
         const auto scale = themeColour (dim).withAlpha (0.96f);
         d.write ("0", { 714, 818, 20, 9 }, B (8), scale, left);
@@ -296,7 +296,7 @@ namespace
 
     void footer (Items& d, const EditorPaintState& s)
     {
-        d.horizontalLine (960, 28.0f, 972.0f, themeColour (0xff44515f));
+        d.horizontalLine (960, 28.0f, 972.0f, themeColour (skin::footerRule));
 
         const auto colour = themeColour (dim).withAlpha (0.84f);
         d.write ("Ondrel Hollvane  |  base engine", { 28, 967, 400, 18 }, Rg (11), colour, left);

@@ -189,19 +189,19 @@ std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = themeColour (0xffaeb9c5);
+    const auto caption = themeColour (skin::dim);
     const auto centred = juce::Justification (juce::Justification::centred);
     const auto label = juce::Justification (juce::Justification::centredLeft);
 
     std::vector<PaintedText> texts {
-        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, centred, false },
+        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f, centred, false },
         { "STATIC CHAIN TO WAV  |  PALM MUTE EXCLUDED", { x, y + 40, boxWidth, 16 }, caption, 9.5f, centred, false },
         { "FILE NAME", { x + 26, y + 66, 120, 14 }, caption, 9.0f, label, false },
         { "SAVE TO", { x + 26, y + 118, 120, 14 }, caption, 9.0f, label, false },
     };
 
     if (statusText.isNotEmpty())
-        texts.push_back ({ statusText, { x + 18, y + 200, 344, 16 }, juce::Colour (0xffffa62b), 9.0f, centred, true });
+        texts.push_back ({ statusText, { x + 18, y + 200, 344, 16 }, juce::Colour (skin::warning), 9.0f, centred, true });
 
     return texts;
 }
@@ -210,12 +210,12 @@ void ImportIrPanel::paint (juce::Graphics& g)
 {
     const SkinScope skin (*this);
 
-    g.fillAll (themeColour (0x88090d12));
+    g.fillAll (themeColour (skin::overlayShade));
 
     const auto box = boxBounds();
-    g.setColour (themeColour (0xff151c23));
+    g.setColour (themeColour (skin::overlayBox));
     g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (0xf22793ff));
+    g.setColour (juce::Colour (skin::overlayEdge));
     g.drawRoundedRectangle (box, 10.0f, 1.3f);
 
     for (const auto& t : paintedTexts())

@@ -198,7 +198,7 @@ void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
     const auto state = paintState();
     const SkinScope skin (lightTheme);
 
-    g.fillAll (themeColour (0xff11171d));
+    g.fillAll (themeColour (skin::background));
     const auto [scale, origin] = gridPlacement();
     g.addTransform (juce::AffineTransform::scale ((float) scale).translated (origin.toFloat()));
     drawPaintItems (g, editorPaintItems (state));

@@ -219,10 +219,10 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = themeColour (0xffaeb9c5);
+    const auto caption = themeColour (skin::dim);
 
     std::vector<PaintedText> texts;
-    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, false, false });
+    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f, false, false });
 
     if (! saveMode && factoryTab)
         texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f, false, false });
@@ -233,7 +233,7 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
     // The status line's top lies over the list's bottom edge: drawn beneath
     // the list, a failure would be hidden behind a full list's last row.
     if (statusText.isNotEmpty())
-        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (0xffffa62b), 9.0f, true, true });
+        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (skin::warning), 9.0f, true, true });
 
     return texts;
 }
@@ -245,9 +245,9 @@ void PresetPanel::paint (juce::Graphics& g)
     // The scroll bars take the skin's colours as they are drawn. Stock
     // scroll bars read only their own colours, so they get them too.
     const std::pair<int, juce::Colour> scrollColours[] = {
-        { juce::ScrollBar::backgroundColourId, themeColour (0xff151c23) },
-        { juce::ScrollBar::trackColourId, juce::Colour (lightThemeActive ? 0xffd7dfe5 : 0xff27313b) },
-        { juce::ScrollBar::thumbColourId, juce::Colour (0xc72793ff) },
+        { juce::ScrollBar::backgroundColourId, themeColour (skin::overlayBox) },
+        { juce::ScrollBar::trackColourId, juce::Colour (lightThemeActive ? skin::lightScrollTrack : skin::track) },
+        { juce::ScrollBar::thumbColourId, juce::Colour (skin::scrollThumb) },
     };
 
     for (const auto& [id, colour] : scrollColours)
@@ -257,12 +257,12 @@ void PresetPanel::paint (juce::Graphics& g)
         viewport.getHorizontalScrollBar().setColour (id, colour);
     }
 
-    g.fillAll (themeColour (0x88090d12));
+    g.fillAll (themeColour (skin::overlayShade));
 
     const auto box = boxBounds();
-    g.setColour (themeColour (0xff151c23));
+    g.setColour (themeColour (skin::overlayBox));
     g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (0xf22793ff));
+    g.setColour (juce::Colour (skin::overlayEdge));
     g.drawRoundedRectangle (box, 10.0f, 1.3f);
 
     drawTexts (g, false);
