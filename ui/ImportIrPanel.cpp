@@ -180,8 +180,7 @@ void ImportIrPanel::saveExportIr (HollvaneAudioProcessor& processor)
 
 juce::Rectangle<float> ImportIrPanel::boxBounds() const noexcept
 {
-    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - boxHeight) * 0.5f,
-             (float) boxWidth, (float) boxHeight };
+    return overlayBoxBounds (*this, boxWidth, boxHeight);
 }
 
 std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
@@ -210,24 +209,8 @@ void ImportIrPanel::paint (juce::Graphics& g)
 {
     const SkinScope skin (*this);
 
-    g.fillAll (themeColour (skin::overlayShade));
-
-    const auto box = boxBounds();
-    g.setColour (themeColour (skin::overlayBox));
-    g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (skin::overlayEdge));
-    g.drawRoundedRectangle (box, 10.0f, 1.3f);
-
-    for (const auto& t : paintedTexts())
-    {
-        g.setColour (t.colour);
-        g.setFont (boldFont (t.fontHeight));
-
-        if (t.fitted)
-            g.drawFittedText (t.text, t.area, t.justification, 1);
-        else
-            g.drawText (t.text, t.area, t.justification, true);
-    }
+    paintOverlayBox (g, boxBounds());
+    drawPaintedTexts (g, paintedTexts(), false);
 }
 
 void ImportIrPanel::resized()

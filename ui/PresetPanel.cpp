@@ -210,8 +210,7 @@ void PresetPanel::rebuildPresetRows()
 
 juce::Rectangle<float> PresetPanel::boxBounds() const noexcept
 {
-    const int h = boxHeight();
-    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - h) * 0.5f, (float) boxWidth, (float) h };
+    return overlayBoxBounds (*this, boxWidth, boxHeight());
 }
 
 std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
@@ -222,18 +221,19 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
     const auto caption = themeColour (skin::dim);
 
     std::vector<PaintedText> texts;
-    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f, false, false });
+    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f });
 
     if (! saveMode && factoryTab)
-        texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f, false, false });
+        texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f });
 
     if (saveMode)
-        texts.push_back ({ "ALL SETTINGS + LOADED IR A/B", { x, y + 40, boxWidth, 16 }, caption, 9.5f, false, false });
+        texts.push_back ({ "ALL SETTINGS + LOADED IR A/B", { x, y + 40, boxWidth, 16 }, caption, 9.5f });
 
     // The status line's top lies over the list's bottom edge: drawn beneath
     // the list, a failure would be hidden behind a full list's last row.
     if (statusText.isNotEmpty())
-        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (skin::warning), 9.0f, true, true });
+        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (skin::warning), 9.0f,
+                           juce::Justification::centred, true, true });
 
     return texts;
 }
@@ -257,38 +257,14 @@ void PresetPanel::paint (juce::Graphics& g)
         viewport.getHorizontalScrollBar().setColour (id, colour);
     }
 
-    g.fillAll (themeColour (skin::overlayShade));
-
-    const auto box = boxBounds();
-    g.setColour (themeColour (skin::overlayBox));
-    g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (skin::overlayEdge));
-    g.drawRoundedRectangle (box, 10.0f, 1.3f);
-
-    drawTexts (g, false);
+    paintOverlayBox (g, boxBounds());
+    drawPaintedTexts (g, paintedTexts(), false);
 }
 
 void PresetPanel::paintOverChildren (juce::Graphics& g)
 {
     const SkinScope skin (*this);
-    drawTexts (g, true);
-}
-
-void PresetPanel::drawTexts (juce::Graphics& g, bool overChildren) const
-{
-    for (const auto& t : paintedTexts())
-    {
-        if (t.overChildren != overChildren)
-            continue;
-
-        g.setColour (t.colour);
-        g.setFont (boldFont (t.fontHeight));
-
-        if (t.fitted)
-            g.drawFittedText (t.text, t.area, juce::Justification::centred, 1);
-        else
-            g.drawText (t.text, t.area, juce::Justification::centred, true);
-    }
+    drawPaintedTexts (g, paintedTexts(), true);
 }
 
 void PresetPanel::resized()
