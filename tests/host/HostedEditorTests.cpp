@@ -3,6 +3,7 @@
 #include "host/DesktopInput.h"
 #include "host/HostedPlugin.h"
 #include "support/AudioFiles.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include <unistd.h>
+
+using support::pump;
 
 namespace
 {
@@ -25,12 +28,6 @@ namespace
             .getChildFile ("proxy_" + juce::String ((juce::int64) getpid()) + ".log");
     }
 
-    /** Lets the message loop run, so that the window system catches up. */
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     /** Runs the message loop until every call queued so far has run. */
     void runQueuedCalls()
     {
@@ -38,7 +35,7 @@ namespace
         juce::MessageManager::callAsync ([done] { *done = true; });
 
         for (int i = 0; i < 1000 && ! *done; ++i)
-            pumpMessages (1);
+            pump (1);
     }
 } // namespace
 
@@ -57,7 +54,7 @@ TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
 
         window.setContentNonOwned (editor.get(), true);
         window.setVisible (true);
-        pumpMessages (300);
+        pump (300);
         EXPECT_TRUE (editor->isShowing());
         EXPECT_NE (window.getPeer(), nullptr);
 
@@ -65,7 +62,7 @@ TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
         editor.reset();
     }
 
-    pumpMessages (50);
+    pump (50);
 
     // One attach with a real (non-zero) X window, then one removal of a view
     // that still held its content; nothing else.
@@ -92,7 +89,7 @@ namespace
                 editor->setTopLeftPosition (topLeft);
                 editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
                 editor->setVisible (true);
-                pumpMessages (300);
+                pump (300);
             }
         }
 
@@ -104,10 +101,10 @@ namespace
         // check that the embedding still exists.
         ~HostedWindow()
         {
-            pumpMessages (100);
+            pump (100);
             runQueuedCalls();
             editor.reset();
-            pumpMessages (50);
+            pump (50);
         }
 
         juce::AudioProcessorEditor& get() { return *editor; }
@@ -116,7 +113,7 @@ namespace
         juce::Rectangle<int> ask (int width, int height)
         {
             editor->setSize (width, height);
-            pumpMessages (100);
+            pump (100);
             return editor->getLocalBounds();
         }
 
@@ -191,10 +188,10 @@ TEST (HostedEditor, WithVolumeLinkOnTheHostHearsOfThePartnerItMoved)
     HostedWindow window (*plugin);
 
     hostSets (*plugin, { { "IR A Level", "-3" }, { "IR B Level", "0" }, { "IR Volume Link", "1" } });
-    pumpMessages (100);
+    pump (100);
 
     hostSets (*plugin, { { "IR A Level", "-1" } });
-    pumpMessages (200);
+    pump (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -213,17 +210,17 @@ TEST (HostedEditor, AStateWithTiltLinkOnRestoresBothTiltsExactly)
     ASSERT_NE (plugin, nullptr);
 
     hostSets (*plugin, { { "IR Tilt Link", "1" }, { "IR A Tilt", "1.5" }, { "IR B Tilt", "0" } });
-    pumpMessages (50);
+    pump (50);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
     HostedWindow window (*plugin);
     hostSets (*plugin, { { "IR A Tilt", "-2" } });
-    pumpMessages (100);
+    pump (100);
 
     plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-    pumpMessages (200);
+    pump (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -239,14 +236,14 @@ TEST (HostedEditor, OpeningAndClosingTheEditorChangesNothingInTheState)
 
     hostSets (*plugin, { { "IR Volume Link", "1" }, { "IR Tilt Link", "1" }, { "IR A Level", "-7" },
                          { "IR B Level", "5" }, { "IR A Tilt", "2" }, { "Guitar EQ HP", "130" } });
-    pumpMessages (50);
+    pump (50);
 
     const auto before = pluginState (*plugin);
     ASSERT_NE (before, nullptr);
 
     {
         HostedWindow window (*plugin);
-        pumpMessages (200);
+        pump (200);
     }
 
     const auto after = pluginState (*plugin);
@@ -279,9 +276,9 @@ namespace
         {
             // The pointer arrives first, as a hand moves it there.
             desk.moveTo (view, { x, y });
-            pumpMessages (40);
+            pump (40);
             desk.click (view, { x, y }, button);
-            pumpMessages (120); // the action, then the editor's next timer tick
+            pump (120); // the action, then the editor's next timer tick
         }
 
         /** Keys typed into the editor. */
@@ -289,8 +286,8 @@ namespace
 
         bool drop (const juce::File& file, int x, int y)
         {
-            const bool done = desk.dropFiles (view, at (x, y), { file.getFullPathName() }, [] { pumpMessages (5); });
-            pumpMessages (120);
+            const bool done = desk.dropFiles (view, at (x, y), { file.getFullPathName() }, [] { pump (5); });
+            pump (120);
             return done;
         }
 
@@ -306,7 +303,7 @@ namespace
                 const auto state = pluginState (plugin);
                 stored = state != nullptr ? state->getStringAttribute (slot) : juce::String ("<no state>");
             }
-            while (stored != expected && juce::Time::getMillisecondCounter() < deadline && (pumpMessages (20), true));
+            while (stored != expected && juce::Time::getMillisecondCounter() < deadline && (pump (20), true));
 
             return stored;
         }
@@ -415,11 +412,11 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
 
         for (int i = 0; i < 300 && (window != 0) != shown; ++i)
         {
-            pumpMessages (20);
+            pump (20);
             window = editor->desk.windowNamed ("Load cabinet impulse");
         }
 
-        pumpMessages (200);
+        pump (200);
         return window;
     };
 
@@ -449,11 +446,11 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
     editor->desk.clickOnScreen (at (fileName));
-    pumpMessages (100);
+    pump (100);
     editor->desk.typeOnKeyboard (path ("amp.wav"));
-    pumpMessages (200);
+    pump (200);
     editor->desk.pressKeyOnKeyboard ("Return");
-    pumpMessages (200);
+    pump (200);
     editor->desk.pressKeyOnKeyboard ("Return");
 
     EXPECT_EQ (chooserWindow (false), 0u);
@@ -487,7 +484,7 @@ TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState
     EXPECT_EQ (storedValue (*state, "blend"), 1.0f);
 
     // The panel closed after the load: PRESETS opens it afresh, on SLOT A.
-    pumpMessages (100);
+    pump (100);
     editor->click (presetsX, presetsY);
     editor->click (rowX, firstRowY);
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", factory ("AQUA.wav")), factory ("AQUA.wav"));
@@ -513,7 +510,7 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     const auto appears = [] (const juce::File& file)
     {
         for (int i = 0; i < 300 && ! file.existsAsFile(); ++i)
-            pumpMessages (30);
+            pump (30);
 
         return file.existsAsFile();
     };
@@ -540,7 +537,7 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     // replaces it, and a name is made legal before it is written.
     editor->click (exportX, exportY);
     editor->type ("my:room");
-    pumpMessages (100);
+    pump (100);
     editor->click (saveX, buttonsY);
     EXPECT_TRUE (appears (folder.getChildFile ("myroom.wav")));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
