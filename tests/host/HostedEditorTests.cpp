@@ -3,6 +3,7 @@
 #include "host/DesktopInput.h"
 #include "host/HostedPlugin.h"
 #include "support/AudioFiles.h"
+#include "support/DesignPositions.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
@@ -361,8 +362,9 @@ namespace
     };
 
     // Where the parts of the editor are at its design size (1000 x 1000).
-    constexpr int cardAX = 40, cardBX = 625, cardY = 132;
-    constexpr int arrowRowY = cardY + 290;
+    constexpr int cardAX = design::cardA.x, cardBX = design::cardB.x, cardY = design::cardA.y;
+    constexpr int arrowRowY = design::arrowRowY;
+    constexpr int inCardX = design::inCard.x, inCardY = design::inCard.y;
 } // namespace
 
 TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
@@ -370,7 +372,7 @@ TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUser
     writeImpulses ({ "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
 
     // A file dropped on card A.
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + inCardX, cardY + inCardY));
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 2.wav")), path ("IR 2.wav"));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
@@ -385,9 +387,9 @@ TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUser
     }
 
     // A drop on card B, then a right click that empties it.
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + inCardX, cardY + inCardY));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("IR 1.wav")), path ("IR 1.wav"));
-    editor->click (cardBX + 160, cardY + 150, 3);
+    editor->click (cardBX + inCardX, cardY + inCardY, 3);
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
     editor->saveScreenshot ("hosted-editor-card-a-loaded");
@@ -402,7 +404,7 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
 
     writeImpulses ({ "Room.wav", "amp.wav" });
 
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + inCardX, cardY + inCardY));
     ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
 
     /** The chooser's window once it is (or is no longer) on screen, waiting at most six seconds. */
@@ -442,7 +444,7 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
     // The empty card B opens it too; a path typed in and Return twice loads it.
-    editor->click (cardBX + 160, cardY + 150);
+    editor->click (cardBX + inCardX, cardY + inCardY);
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
     editor->desk.clickOnScreen (at (fileName));
@@ -467,7 +469,9 @@ TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
             .getChildFile ("Ondrel/Hollvane/FactoryIRCache").getChildFile (name).getFullPathName();
     };
-    constexpr int presetsX = 226, presetsY = 40, slotBX = 552, slotBY = 376, rowX = 496, firstRowY = 416, rowPitch = 35;
+    constexpr int presetsX = design::presetsButton.x, presetsY = design::presetsButton.y;
+    constexpr int slotBX = design::presetSlotB.x, slotBY = design::presetSlotB.y;
+    constexpr int rowX = design::presetFirstRow.x, firstRowY = design::presetFirstRow.y, rowPitch = design::presetRowPitch;
 
     // BLACK, the fifth row, into slot B.
     editor->click (presetsX, presetsY);
@@ -495,11 +499,12 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     writeImpulses ({ "Cab.wav" });
     plugin->prepareToPlay (48000.0, 512); // the render runs at the processor's current rate
 
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + inCardX, cardY + inCardY));
     ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Cab.wav")), path ("Cab.wav"));
 
     // The EXPORT IR box at this size: 380 x 262 at (310, 369).
-    constexpr int exportX = 912, exportY = 40, saveX = 616, cancelX = 384, buttonsY = 602;
+    constexpr int exportX = design::exportIrButton.x, exportY = design::exportIrButton.y;
+    constexpr int saveX = design::exportSave.x, cancelX = design::exportCancel.x, buttonsY = design::exportSave.y;
 
     // Opened on slot A's folder with the name "Hollvane IR": SAVE IR writes it there.
     editor->click (exportX, exportY);
