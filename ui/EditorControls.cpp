@@ -1,5 +1,7 @@
-// The editor's controls: how each is set up, which parameter it is bound to,
-// its tooltip, and where it sits on the design grid.
+// The editor's controls, one row each: the parameter it is bound to, where it
+// sits on the design grid, how it is set up, its tooltip, what hides it and how
+// its value reads. Set-up, attachments, layout, the child list and the timer's
+// visibility all walk this one table.
 
 #include "ui/PluginEditor.h"
 
