@@ -1,10 +1,17 @@
-// The editor's controls: how each is set up, which parameter it is bound to,
-// its tooltip, and where it sits on the design grid.
+// The editor's controls, one row each: the parameter it is bound to, where it
+// sits on the design grid, how it is set up, its tooltip, what hides it and how
+// its value reads. Set-up, attachments, layout, the child list and the timer's
+// visibility all walk this one table.
 
 #include "ui/PluginEditor.h"
 
 #include "engine/Parameters.h"
 
+
+using Editor = HollvaneAudioProcessorEditor;
+using Section = Editor::Section;
+using Style = Editor::Style;
+using State = hollvane::EditorPaintState;
 
 namespace
 {
@@ -14,105 +21,231 @@ namespace
     constexpr float knobEndAngle = 8.6393804f;   // 11 pi / 4
 
     const char* const levelTooltip = "IR slot level: -24 to +12 dB.";
-    const char* const refineTooltip = "Adaptive cabinet refinement amount: 0-200%.";
+    const char* const tiltTooltip = " Tilt EQ: pivot approximately 500 Hz. Negative = darker, positive = brighter.";
     const char* const exactValueLine = "Right-click: enter exact value.";
+
+    // Readouts: whole numbers, kilohertz to a tenth, percent of a 0-1 value,
+    // and the bands' count (the parameter counts from 0).
+    constexpr Editor::Readout whole { 1.0, 0.0, 0 }, kilohertz { 0.001, 0.0, 1 }, percent { 100.0, 0.0, 0 },
+                              count { 1.0, 1.0, 0 };
+
+    /** The components that are neither sliders nor buttons. */
+    template <auto member>
+    juce::Component& part (Editor& editor) { return editor.*member; }
+
+    std::string tilt (const char* which) { return which + std::string (tiltTooltip); }
 } // namespace
 
-std::array<HollvaneAudioProcessorEditor::Binding, 35> HollvaneAudioProcessorEditor::bindings()
+const std::vector<Editor::Control>& Editor::controls()
 {
-    return {{
-        { Ids::refine,            &refineSlider,            nullptr },
-        { Ids::body,              &bodySlider,              nullptr },
-        { Ids::soul,             &soulSlider,              nullptr },
-        { Ids::postMode,          nullptr,                  &postButton },
-        { Ids::fxBypass,          nullptr,                  &fxBypassButton },
-        { Ids::blend,             &blendSlider,             nullptr },
-        { Ids::levelA,            &levelASlider,            nullptr },
-        { Ids::levelB,            &levelBSlider,            nullptr },
-        { Ids::tiltA,             &tiltASlider,             nullptr },
-        { Ids::tiltB,             &tiltBSlider,             nullptr },
-        { Ids::postTilt,          &postTiltSlider,          nullptr },
-        { Ids::levelLink,         nullptr,                  &volumeLinkButton },
-        { Ids::tiltLink,          nullptr,                  &tiltLinkButton },
-        { Ids::guitarEqOn,        nullptr,                  &guitarEqButton },
-        { Ids::guitarEqHp,        &guitarEqHpSlider,        nullptr },
-        { Ids::guitarEqLp,        &guitarEqLpSlider,        nullptr },
-        { Ids::guitarEq150,       &guitarEq150Slider,       nullptr },
-        { Ids::guitarEq250,       &guitarEq250Slider,       nullptr },
-        { Ids::guitarEqLowMid,    &guitarEqLowMidSlider,    nullptr },
-        { Ids::guitarEq800,       &guitarEq800Slider,       nullptr },
-        { Ids::guitarEqMid,       &guitarEqMidSlider,       nullptr },
-        { Ids::guitarEqPresence,  &guitarEqPresenceSlider,  nullptr },
-        { Ids::guitarEq6k,        &guitarEq6kSlider,        nullptr },
-        { Ids::harshOn,           nullptr,                  &harshButton },
-        { Ids::harshDelta,        nullptr,                  &deltaButton },
-        { Ids::harshFrequency,    &harshFrequencySlider,    nullptr },
-        { Ids::harshReduction,    &harshReductionSlider,    nullptr },
-        { Ids::harshOctaves,      &bandsSlider,             nullptr },
-        { Ids::harshHfComp,       &hfCompSlider,            nullptr },
-        { Ids::palmMuteOn,        nullptr,                  &palmMuteButton },
-        { Ids::palmMuteThreshold, &palmMuteThresholdSlider, nullptr },
-        { Ids::palmMuteRange,     &palmMuteRangeSlider,     nullptr },
-        { Ids::stereoLr,          nullptr,                  &stereoModeButton },
-        { Ids::monoMaker,         &monoMakerSlider,         nullptr },
-        { Ids::width,             &widthSlider,             nullptr },
-    }};
-}
+    static const auto tiltA = tilt ("IR A"), tiltB = tilt ("IR B"), postTilt = tilt ("POST");
 
-std::vector<HollvaneAudioProcessorEditor::Placement> HollvaneAudioProcessorEditor::designLayout()
-{
-    return {
-        { &themeButton,             { 60, 70, 64, 24 } },
-        { &presetsButton,           { 180, 26, 92, 28 } },
-        { &savePresetButton,        { 280, 26, 108, 28 } },
-        { &fxBypassButton,          { 604, 26, 108, 28 } },
-        { &postButton,              { 724, 26, 116, 28 } },
-        { &exportIrButton,          { 852, 26, 120, 28 } },
-        { &slotCardA,               { 40, 132, 335, 355 } },
-        { &slotCardB,               { 625, 132, 335, 355 } },
-        { &refineSlider,            { 432, 190, 136, 136 } },
-        { &postTiltSlider,          { 350, 165, 300, 300 } },
-        { &bodySlider,              { 411, 428, 82, 48 } },
-        { &soulSlider,              { 507, 428, 82, 48 } },
-        { &levelASlider,            { 95, 508, 100, 82 } },
-        { &tiltASlider,             { 220, 508, 100, 82 } },
-        { &blendSlider,             { 400, 538, 200, 34 } },
-        { &levelBSlider,            { 680, 508, 100, 82 } },
-        { &tiltBSlider,             { 805, 508, 100, 82 } },
-        { &volumeLinkButton,        { 405, 600, 90, 20 } },
-        { &tiltLinkButton,          { 505, 600, 90, 20 } },
-        { &collapseButton,          { 946, 607, 30, 26 } },
-        { &guitarEqButton,          { 40, 646, 334, 24 } },
-        { &harshButton,             { 404, 646, 192, 24 } },
-        { &harshFrequencySlider,    { 394, 676, 80, 72 } },
-        { &harshReductionSlider,    { 526, 676, 80, 72 } },
-        { &deltaButton,             { 477, 700, 46, 24 } },
-        { &bandsSlider,             { 402, 800, 82, 24 } },
-        { &hfCompSlider,            { 516, 800, 82, 24 } },
-        { &palmMuteButton,          { 626, 646, 334, 24 } },
-        { &palmMuteThresholdSlider, { 636, 676, 86, 72 } },
-        { &palmMuteRangeSlider,     { 864, 676, 86, 72 } },
-        { &stereoModeButton,        { 178, 884, 184, 34 } },
-        { &monoMakerSlider,         { 466, 875, 94, 58 } },
-        { &widthSlider,             { 705, 875, 94, 58 } },
+    static const std::vector<Control> table {
+        { .other = &part<&Editor::slotCardA>, .design = { 40, 132, 335, 355 }, .section = Section::irMode },
+        { .other = &part<&Editor::slotCardB>, .design = { 625, 132, 335, 355 }, .section = Section::irMode },
+        { .other = &part<&Editor::exportIrPanel>, .section = Section::overlay },
+        { .other = &part<&Editor::presetPanel>, .section = Section::overlay },
+        { .other = &part<&Editor::valueEntryPanel>, .section = Section::overlay },
+
+        { .parameterId = Ids::refine, .slider = &Editor::refineSlider, .design = { 432, 190, 136, 136 },
+          .style = Style::knob, .sensitivity = 260, .tooltip = "Adaptive cabinet refinement amount: 0-200%.",
+          .section = Section::irMode, .shown = &State::refine },
+        { .parameterId = Ids::body, .slider = &Editor::bodySlider, .design = { 411, 428, 82, 48 },
+          .style = Style::knob, .sensitivity = 260,
+          .tooltip = "Fine Tuning: adaptively bias the low/low-mid part of Refine.",
+          .section = Section::irMode, .shown = &State::body },
+        { .parameterId = Ids::soul, .slider = &Editor::soulSlider, .design = { 507, 428, 82, 48 },
+          .style = Style::knob, .sensitivity = 260,
+          .tooltip = "Soul: adaptively bias the upper-mid/high character of Refine.",
+          .section = Section::irMode, .shown = &State::soul },
+
+        { .parameterId = Ids::postMode, .button = &Editor::postButton, .design = { 724, 26, 116, 28 },
+          .style = Style::toggle, .tooltip = "Switch between IR cab loader and POST analysis mode." },
+        { .parameterId = Ids::fxBypass, .button = &Editor::fxBypassButton, .design = { 604, 26, 108, 28 },
+          .style = Style::toggle,
+          .tooltip = "Bypass Refine and all post-processing, leaving only the clean IR path." },
+        { .button = &Editor::exportIrButton, .design = { 852, 26, 120, 28 },
+          .tooltip = "Export the current static chain to a WAV IR. Palm Mute is excluded; IR slots are not changed.",
+          .section = Section::irMode },
+        { .button = &Editor::presetsButton, .design = { 180, 26, 92, 28 },
+          .tooltip = "Open built-in factory presets and saved user presets." },
+        { .button = &Editor::savePresetButton, .design = { 280, 26, 108, 28 },
+          .tooltip = "Save all Hollvane settings together with loaded IR A/B." },
+        { .button = &Editor::themeButton, .design = { 60, 70, 64, 24 },
+          .tooltip = "Switch between dark and light UI skins." },
+        { .button = &Editor::collapseButton, .design = { 946, 607, 30, 26 }, .name = "PostCollapse",
+          .tooltip = "Collapse or expand the lower post-processing section." },
+        { .parameterId = Ids::levelLink, .button = &Editor::volumeLinkButton, .design = { 405, 600, 90, 20 },
+          .style = Style::toggle, .tooltip = "Link LEVEL A and LEVEL B while preserving their current offset.",
+          .section = Section::irMode },
+
+        { .parameterId = Ids::blend, .slider = &Editor::blendSlider, .design = { 400, 538, 200, 34 },
+          .style = Style::linear, .sensitivity = 220, .name = "BlendControl",
+          .tooltip = "Blend between IR A and IR B.", .section = Section::irMode, .readout = percent,
+          .shown = &State::blend },
+        { .parameterId = Ids::levelA, .slider = &Editor::levelASlider, .design = { 95, 508, 100, 82 },
+          .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
+          .shown = &State::levelA },
+        { .parameterId = Ids::levelB, .slider = &Editor::levelBSlider, .design = { 680, 508, 100, 82 },
+          .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
+          .shown = &State::levelB },
+        { .parameterId = Ids::tiltA, .slider = &Editor::tiltASlider, .design = { 220, 508, 100, 82 },
+          .style = Style::knob, .tooltip = tiltA.c_str(), .section = Section::irMode, .shown = &State::tiltA },
+        { .parameterId = Ids::tiltB, .slider = &Editor::tiltBSlider, .design = { 805, 508, 100, 82 },
+          .style = Style::knob, .tooltip = tiltB.c_str(), .section = Section::irMode, .shown = &State::tiltB },
+        { .parameterId = Ids::postTilt, .slider = &Editor::postTiltSlider, .design = { 350, 165, 300, 300 },
+          .style = Style::knob, .tooltip = postTilt.c_str(), .section = Section::postMode,
+          .shown = &State::postTilt },
+        { .parameterId = Ids::tiltLink, .button = &Editor::tiltLinkButton, .design = { 505, 600, 90, 20 },
+          .style = Style::toggle,
+          .tooltip = "Link TILT A and TILT B so both move together while preserving their current offset.",
+          .section = Section::irMode },
+
+        { .parameterId = Ids::guitarEqOn, .button = &Editor::guitarEqButton, .design = { 40, 646, 334, 24 },
+          .style = Style::toggle, .tooltip = "Enable the filter G guitar-EQ curve with +2.0 dB output compensation.",
+          .section = Section::lower },
+        { .parameterId = Ids::guitarEqHp, .slider = &Editor::guitarEqHpSlider, .style = Style::knob,
+          .section = Section::eqNode, .readout = whole, .eqNode = 0 },
+        { .parameterId = Ids::guitarEqLp, .slider = &Editor::guitarEqLpSlider, .style = Style::knob,
+          .section = Section::eqNode, .readout = kilohertz, .eqNode = 8 },
+        { .parameterId = Ids::guitarEq150, .slider = &Editor::guitarEq150Slider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 1 },
+        { .parameterId = Ids::guitarEq250, .slider = &Editor::guitarEq250Slider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 2 },
+        { .parameterId = Ids::guitarEqLowMid, .slider = &Editor::guitarEqLowMidSlider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 3 },
+        { .parameterId = Ids::guitarEq800, .slider = &Editor::guitarEq800Slider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 4 },
+        { .parameterId = Ids::guitarEqMid, .slider = &Editor::guitarEqMidSlider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 5 },
+        { .parameterId = Ids::guitarEqPresence, .slider = &Editor::guitarEqPresenceSlider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 6 },
+        { .parameterId = Ids::guitarEq6k, .slider = &Editor::guitarEq6kSlider, .style = Style::knob,
+          .section = Section::eqNode, .eqNode = 7 },
+
+        { .parameterId = Ids::harshOn, .button = &Editor::harshButton, .design = { 404, 646, 192, 24 },
+          .style = Style::toggle,
+          .tooltip = "Narrow upper-mid harshness control with selectable bands and HF compensation.",
+          .section = Section::lower },
+        { .parameterId = Ids::harshDelta, .button = &Editor::deltaButton, .design = { 477, 700, 46, 24 },
+          .style = Style::toggle, .tooltip = "Audition only the signal removed/changed by HARSH.",
+          .section = Section::lower },
+        { .parameterId = Ids::harshFrequency, .slider = &Editor::harshFrequencySlider, .design = { 394, 676, 80, 72 },
+          .style = Style::knob, .section = Section::lower, .readout = kilohertz, .shown = &State::harshFrequency },
+        { .parameterId = Ids::harshReduction, .slider = &Editor::harshReductionSlider, .design = { 526, 676, 80, 72 },
+          .style = Style::knob, .section = Section::lower, .shown = &State::harshReduction },
+        { .parameterId = Ids::harshOctaves, .slider = &Editor::bandsSlider, .design = { 402, 800, 82, 24 },
+          .style = Style::linear, .sensitivity = 90, .name = "BandsControl", .section = Section::lower,
+          .readout = count },
+        { .parameterId = Ids::harshHfComp, .slider = &Editor::hfCompSlider, .design = { 516, 800, 82, 24 },
+          .style = Style::linear, .sensitivity = 140, .name = "HfCompControl", .section = Section::lower },
+
+        { .parameterId = Ids::palmMuteOn, .button = &Editor::palmMuteButton, .design = { 626, 646, 334, 24 },
+          .style = Style::toggle, .tooltip = "Dynamic 65-286 Hz palm-mute control.", .section = Section::lower },
+        { .parameterId = Ids::palmMuteThreshold, .slider = &Editor::palmMuteThresholdSlider,
+          .design = { 636, 676, 86, 72 }, .style = Style::knob, .sensitivity = 320, .section = Section::lower,
+          .shown = &State::palmMuteThreshold },
+        { .parameterId = Ids::palmMuteRange, .slider = &Editor::palmMuteRangeSlider, .design = { 864, 676, 86, 72 },
+          .style = Style::knob, .section = Section::lower, .shown = &State::palmMuteRange },
+
+        { .parameterId = Ids::stereoLr, .button = &Editor::stereoModeButton, .design = { 178, 884, 184, 34 },
+          .style = Style::toggle,
+          .tooltip = "DUAL MONO: normal A/B blend. L/R IR: IR A only left, IR B only right.",
+          .section = Section::lowerIrMode },
+        { .parameterId = Ids::monoMaker, .slider = &Editor::monoMakerSlider, .design = { 466, 875, 94, 58 },
+          .style = Style::knob,
+          .tooltip = "Mono Maker cutoff: frequencies below the selected value are mono. 0 Hz = OFF.",
+          .section = Section::lower, .readout = whole, .shown = &State::monoMaker },
+        { .parameterId = Ids::width, .slider = &Editor::widthSlider, .design = { 705, 875, 94, 58 },
+          .style = Style::knob, .tooltip = "Stereo width after Mono Maker: 0% mono to 100% full stereo.",
+          .section = Section::lower, .readout = whole, .shown = &State::width },
     };
+
+    return table;
 }
 
-std::vector<HollvaneAudioProcessorEditor::ValueSlider*> HollvaneAudioProcessorEditor::valueSliders()
+juce::Component& Editor::componentOf (const Control& control)
 {
-    return { &refineSlider, &bodySlider, &soulSlider,
-             &blendSlider, &levelASlider, &levelBSlider, &tiltASlider, &tiltBSlider, &postTiltSlider,
-             &guitarEqHpSlider, &guitarEqLpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider,
-             &guitarEq800Slider, &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider,
-             &harshFrequencySlider, &harshReductionSlider, &bandsSlider, &hfCompSlider,
-             &palmMuteThresholdSlider, &palmMuteRangeSlider, &monoMakerSlider, &widthSlider };
+    if (control.slider != nullptr)
+        return this->*control.slider;
+
+    if (control.button != nullptr)
+        return this->*control.button;
+
+    return control.other (*this);
 }
 
-std::vector<juce::TextButton*> HollvaneAudioProcessorEditor::themedButtons()
+const Editor::Control& Editor::controlOf (const juce::Slider& slider) const
 {
-    return { &presetsButton, &savePresetButton, &exportIrButton, &themeButton, &collapseButton, &postButton,
-             &fxBypassButton, &volumeLinkButton, &tiltLinkButton, &guitarEqButton, &harshButton, &deltaButton,
-             &palmMuteButton, &stereoModeButton };
+    for (const auto& control : controls())
+        if (control.slider != nullptr && &(this->*control.slider) == &slider)
+            return control;
+
+    static const Control none;
+    return none;
+}
+
+std::vector<Editor::Placement> Editor::designLayout()
+{
+    std::vector<Placement> placements;
+
+    for (const auto& control : controls())
+        if (! control.design.isEmpty())
+            placements.push_back ({ &componentOf (control), control.design });
+
+    return placements;
+}
+
+std::vector<Editor::ValueSlider*> Editor::valueSliders()
+{
+    std::vector<ValueSlider*> sliders;
+
+    for (const auto& control : controls())
+        if (control.slider != nullptr)
+            sliders.push_back (&(this->*control.slider));
+
+    return sliders;
+}
+
+std::array<Editor::ValueSlider*, hollvane::eqNodes.size()> Editor::eqNodeSliders()
+{
+    std::array<ValueSlider*, hollvane::eqNodes.size()> nodes {};
+
+    for (const auto& control : controls())
+        if (control.eqNode >= 0)
+            nodes[(size_t) control.eqNode] = &(this->*control.slider);
+
+    return nodes;
+}
+
+std::vector<juce::TextButton*> Editor::themedButtons()
+{
+    std::vector<juce::TextButton*> buttons;
+
+    for (const auto& control : controls())
+        if (control.button != nullptr)
+            buttons.push_back (&(this->*control.button));
+
+    return buttons;
+}
+
+void Editor::showSections (bool post)
+{
+    for (const auto& control : controls())
+    {
+        auto& component = componentOf (control);
+
+        switch (control.section)
+        {
+            case Section::irMode:      component.setVisible (! post); break;
+            case Section::postMode:    component.setVisible (post); break;
+            case Section::lower:       component.setVisible (postExpanded); break;
+            case Section::lowerIrMode: component.setVisible (postExpanded && ! post); break;
+            case Section::always:
+            case Section::eqNode:
+            case Section::overlay:     break;
+        }
+    }
 }
 
 int HollvaneAudioProcessorEditor::gridHeight() const noexcept
@@ -161,127 +294,65 @@ void HollvaneAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void HollvaneAudioProcessorEditor::setupKnob (ValueSlider& slider)
-{
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRotaryParameters (knobStartAngle, knobEndAngle, true);
-    slider.setMouseDragSensitivity (180);
-}
-
-void HollvaneAudioProcessorEditor::setupLevelKnob (ValueSlider& slider)
-{
-    setupKnob (slider);
-    slider.setMouseDragSensitivity (220);
-    slider.setTooltip (levelTooltip);
-}
-
-void HollvaneAudioProcessorEditor::setupRefineKnob (ValueSlider& slider)
-{
-    setupKnob (slider);
-    slider.setMouseDragSensitivity (260);
-    slider.setTooltip (refineTooltip);
-}
-
 void HollvaneAudioProcessorEditor::setupControls()
 {
-    const auto toggle = [] (juce::TextButton& button, const char* tooltip)
+    for (const auto& control : controls())
     {
-        button.setClickingTogglesState (true);
-        button.setTooltip (tooltip);
-    };
+        auto& component = componentOf (control);
 
-    const auto linear = [] (ValueSlider& slider, int sensitivity, const char* name)
-    {
-        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        if (control.name != nullptr)
+            component.setName (control.name);
+
+        if (control.button != nullptr)
+        {
+            auto& button = this->*control.button;
+            button.setClickingTogglesState (control.style == Style::toggle);
+
+            if (control.tooltip != nullptr)
+                button.setTooltip (control.tooltip);
+        }
+
+        if (control.slider == nullptr)
+            continue;
+
+        auto& slider = this->*control.slider;
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        slider.setMouseDragSensitivity (sensitivity);
-        slider.setName (name);
-    };
+        slider.setMouseDragSensitivity (control.sensitivity);
 
-    setupRefineKnob (refineSlider);
-    setupRefineKnob (bodySlider);
-    bodySlider.setTooltip ("Fine Tuning: adaptively bias the low/low-mid part of Refine.");
-    setupRefineKnob (soulSlider);
-    soulSlider.setTooltip ("Soul: adaptively bias the upper-mid/high character of Refine.");
+        // Every slider's popup is a right press away, so its tooltip says so.
+        slider.setTooltip (control.tooltip == nullptr ? juce::String (exactValueLine)
+                                                      : juce::String (control.tooltip) + "\n" + exactValueLine);
 
-    toggle (postButton, "Switch between IR cab loader and POST analysis mode.");
-    toggle (fxBypassButton, "Bypass Refine and all post-processing, leaving only the clean IR path.");
-    exportIrButton.setTooltip ("Export the current static chain to a WAV IR. Palm Mute is excluded; IR slots are not changed.");
-    presetsButton.setTooltip ("Open built-in factory presets and saved user presets.");
-    savePresetButton.setTooltip ("Save all Hollvane settings together with loaded IR A/B.");
+        if (control.style == Style::linear)
+        {
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        }
+        else
+        {
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setRotaryParameters (knobStartAngle, knobEndAngle, true);
+        }
+    }
 
-    themeButton.setTooltip ("Switch between dark and light UI skins.");
     themeButton.onClick = [this]
     {
         lightTheme = ! lightTheme;
         applyTheme();
     };
 
-    collapseButton.setName ("PostCollapse");
-    collapseButton.setTooltip ("Collapse or expand the lower post-processing section.");
     collapseButton.onClick = [this] { setPostSectionExpanded (! postExpanded); };
-
-    toggle (volumeLinkButton, "Link LEVEL A and LEVEL B while preserving their current offset.");
-
-    linear (blendSlider, 220, "BlendControl");
-    blendSlider.setTooltip ("Blend between IR A and IR B.");
-    setupLevelKnob (levelASlider);
-    setupLevelKnob (levelBSlider);
-
-    for (auto* tilt : { &tiltASlider, &tiltBSlider, &postTiltSlider })
-        setupKnob (*tilt);
-
-    tiltASlider.setTooltip ("IR A Tilt EQ: pivot approximately 500 Hz. Negative = darker, positive = brighter.");
-    tiltBSlider.setTooltip ("IR B Tilt EQ: pivot approximately 500 Hz. Negative = darker, positive = brighter.");
-    postTiltSlider.setTooltip ("POST Tilt EQ: pivot approximately 500 Hz. Negative = darker, positive = brighter.");
-
-    toggle (tiltLinkButton, "Link TILT A and TILT B so both move together while preserving their current offset.");
-    toggle (guitarEqButton, "Enable the filter G guitar-EQ curve with +2.0 dB output compensation.");
-
-    for (auto* band : eqNodeSliders())
-        setupKnob (*band);
-
-    toggle (harshButton, "Narrow upper-mid harshness control with selectable bands and HF compensation.");
-    toggle (deltaButton, "Audition only the signal removed/changed by HARSH.");
-    setupKnob (harshFrequencySlider);
-    setupKnob (harshReductionSlider);
-    setupKnob (bandsSlider);
-    linear (bandsSlider, 90, "BandsControl");
-    setupKnob (hfCompSlider);
-    linear (hfCompSlider, 140, "HfCompControl");
-
-    toggle (palmMuteButton, "Dynamic 65-286 Hz palm-mute control.");
-    setupKnob (palmMuteThresholdSlider);
-    palmMuteThresholdSlider.setMouseDragSensitivity (320);
-    setupKnob (palmMuteRangeSlider);
-
-    toggle (stereoModeButton, "DUAL MONO: normal A/B blend. L/R IR: IR A only left, IR B only right.");
-    setupKnob (monoMakerSlider);
-    monoMakerSlider.setTooltip ("Mono Maker cutoff: frequencies below the selected value are mono. 0 Hz = OFF.");
-    setupKnob (widthSlider);
-    widthSlider.setTooltip ("Stereo width after Mono Maker: 0% mono to 100% full stereo.");
 }
 
 void HollvaneAudioProcessorEditor::addChildren()
 {
-    for (auto* child : std::initializer_list<juce::Component*> {
-             &slotCardA, &slotCardB, &exportIrPanel, &presetPanel, &valueEntryPanel,
-             &refineSlider, &bodySlider, &soulSlider,
-             &postButton, &fxBypassButton, &exportIrButton, &presetsButton, &savePresetButton, &themeButton,
-             &collapseButton, &volumeLinkButton,
-             &blendSlider, &levelASlider, &levelBSlider, &tiltASlider, &tiltBSlider, &postTiltSlider,
-             &tiltLinkButton, &guitarEqButton,
-             &guitarEqHpSlider, &guitarEqLpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider,
-             &guitarEq800Slider, &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider,
-             &harshButton, &deltaButton, &harshFrequencySlider, &harshReductionSlider, &bandsSlider, &hfCompSlider,
-             &palmMuteButton, &palmMuteThresholdSlider, &palmMuteRangeSlider,
-             &stereoModeButton, &monoMakerSlider, &widthSlider })
-        addAndMakeVisible (child);
+    for (const auto& control : controls())
+    {
+        auto& component = componentOf (control);
+        addAndMakeVisible (component);
 
-    exportIrPanel.setVisible (false);
-    presetPanel.setVisible (false);
-    valueEntryPanel.setVisible (false);
+        if (control.section == Section::overlay)
+            component.setVisible (false);
+    }
 }
 
 void HollvaneAudioProcessorEditor::setupValueSliders()
@@ -292,9 +363,6 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
         slider->setVelocityBasedMode (false);
 
         slider->onRightClick = [this] (ValueSlider& target) { openValueEntry (target); };
-
-        const auto tooltip = slider->getTooltip();
-        slider->setTooltip (tooltip.isEmpty() ? juce::String (exactValueLine) : tooltip + "\n" + exactValueLine);
 
         // A drag's host gesture is tracked so that a link never nests a second
         // one inside it and a closing editor can end it.
@@ -314,6 +382,7 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
     valueEntryPanel.onValueEntered = [this] (double value) { applyValueEntry (value); };
     valueEntryPanel.onDismiss = [this] { closeValueEntry(); };
 
+    // The guitar-EQ graph draws its nodes; their sliders hold the values.
     for (auto* band : eqNodeSliders())
         band->setVisible (false);
 }
@@ -321,24 +390,21 @@ void HollvaneAudioProcessorEditor::setupValueSliders()
 void HollvaneAudioProcessorEditor::attachParameters()
 {
     auto& tree = processorRef.parameters;
-    size_t nextSlider = 0, nextButton = 0;
 
-    for (const auto& binding : bindings())
+    for (const auto& control : controls())
     {
-        if (binding.slider != nullptr)
-            sliderAttachments[nextSlider++] = std::make_unique<SliderAttachment> (tree, binding.parameterId, *binding.slider);
-        else
-            buttonAttachments[nextButton++] = std::make_unique<ButtonAttachment> (tree, binding.parameterId, *binding.button);
-    }
+        if (control.parameterId == nullptr)
+            continue;
 
-    jassert (nextSlider == sliderAttachments.size() && nextButton == buttonAttachments.size());
+        if (control.slider != nullptr)
+            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, control.parameterId, this->*control.slider));
+        else
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, control.parameterId, this->*control.button));
+    }
 }
 
 juce::RangedAudioParameter* HollvaneAudioProcessorEditor::parameterFor (const juce::Slider& slider)
 {
-    for (const auto& binding : bindings())
-        if (binding.slider == &slider)
-            return processorRef.parameters.getParameter (binding.parameterId);
-
-    return nullptr;
+    const auto* id = controlOf (slider).parameterId;
+    return id != nullptr ? processorRef.parameters.getParameter (id) : nullptr;
 }

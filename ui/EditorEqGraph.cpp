@@ -6,23 +6,17 @@
 
 namespace
 {
-    // The graph's panel on the design grid, where presses pick a node.
-    const juce::Rectangle<float> eqPanel { 36.0f, 670.0f, 342.0f, 161.0f };
-
-    // Farther than this from every node, a press picks none.
-    constexpr float pickReach = 19.0f;
-
     // Movement, in pixels, before a press becomes a drag.
     constexpr float dragThreshold = 3.0f;
 } // namespace
 
 int HollvaneAudioProcessorEditor::eqNodeAt (juce::Point<float> design)
 {
-    if (! eqPanel.contains (design))
+    if (! hollvane::eqPickArea.contains (design))
         return -1;
 
     int picked = -1;
-    float best = pickReach;
+    float best = hollvane::eqPickReach;
 
     for (int node = 0; node < (int) hollvane::eqNodes.size(); ++node)
     {
@@ -102,11 +96,7 @@ void HollvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     const double t = juce::jlimit (0.0, 1.0, (top + length - designY) / length);
 
     auto& slider = *eqNodeSliders()[(size_t) eqDragNode];
-    const double value = hollvane::eqNodes[(size_t) eqDragNode].frequency
-                             ? slider.getMinimum() + t * (slider.getMaximum() - slider.getMinimum())
-                             : hollvane::eqGainSpanDb * t + hollvane::eqMaxGainDb - hollvane::eqGainSpanDb;
-
-    slider.setValue (value, juce::sendNotificationSync);
+    slider.setValue (hollvane::eqNodeValue (slider.getRange(), eqDragNode, t), juce::sendNotificationSync);
     repaintWhatChanged();
 }
 

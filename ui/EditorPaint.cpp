@@ -5,11 +5,9 @@
 
 #include "ui/EditorPaint.h"
 
-#include "engine/Parameters.h"
 #include "ui/Fonts.h"
 #include "ui/HollvaneLookAndFeel.h"
 #include "ui/Palette.h"
-#include "ui/PluginEditor.h"
 
 namespace hollvane
 {
@@ -30,9 +28,9 @@ namespace
     PaintFont B (float height) { return { true, height }; }
     PaintFont Rg (float height) { return { false, height }; }
 
-    const juce::uint32 text = 0xffedf2f7, dim = 0xffaeb9c5, accent = accentArgb;
-    const juce::uint32 panelFill = 0xff171d24, panelEdge = 0xff303a45, innerFill = 0xff141b22, innerEdge = 0xff33404d;
-    const juce::uint32 boxFill = 0xff131920;
+    const juce::uint32 text = skin::text, dim = skin::dim, accent = accentArgb;
+    const juce::uint32 panelFill = skin::panel, panelEdge = skin::panelEdge, innerFill = skin::inner, innerEdge = skin::innerEdge;
+    const juce::uint32 boxFill = skin::box;
 
     // Number formats of the readouts.
     juce::String oneDecimal (double v) { return juce::String (v, 1); }
@@ -215,14 +213,14 @@ namespace
             const float x = (float) n.x;
             const float y = eqNodeY (s, node);
 
-            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, themeColour (0xff27313b));
+            d.fill ({ x - 2.0f, eqTrackTop, 4.0f, eqTrackLength }, 2.0f, themeColour (skin::track));
 
             for (int j = 0; j <= 6; ++j)
                 d.horizontalLine (juce::roundToInt (eqTrackTop + eqTrackLength * (float) j / 6.0f), x - 6.0f, x + 6.0f,
-                                  themeColour (0xff52606f).withAlpha (j == 2 ? 0.95f : 0.58f));
+                                  themeColour (skin::trackTick).withAlpha (j == 2 ? 0.95f : 0.58f));
 
             const juce::Rectangle<float> thumb { x - 9.0f, y - 4.0f, 18.0f, 8.0f };
-            d.fill (thumb, 2.0f, themeColour (0xff0f151b));
+            d.fill (thumb, 2.0f, themeColour (skin::field));
             d.outline (thumb, 2.0f, 1.5f, themeColour (accent));
 
             d.write (n.label, { n.x - 19, 789, 38, 16 }, B (10.4f), n.frequency ? text : dim, centred);
@@ -271,7 +269,7 @@ namespace
 
         for (int i = 0; i < 22; ++i)
             d.fill ({ 716.0f + (float) i * (cell + 3.0f), 805.0f, cell, 12.0f }, 1.7f,
-                    i < lit ? themeColour (accent).withAlpha (0.92f) : themeColour (0xff2c3641));
+                    i < lit ? themeColour (accent).withAlpha (0.92f) : themeColour (skin::meterCellOff));
 
         const auto scale = themeColour (dim).withAlpha (0.96f);
         d.write ("0", { 714, 818, 20, 9 }, B (8), scale, left);
@@ -298,7 +296,7 @@ namespace
 
     void footer (Items& d, const EditorPaintState& s)
     {
-        d.horizontalLine (960, 28.0f, 972.0f, themeColour (0xff44515f));
+        d.horizontalLine (960, 28.0f, 972.0f, themeColour (skin::footerRule));
 
         const auto colour = themeColour (dim).withAlpha (0.84f);
         d.write ("Ondrel Hollvane  |  base engine", { 28, 967, 400, 18 }, Rg (11), colour, left);
@@ -317,6 +315,14 @@ double eqNodeHeight (const EditorPaintState& s, int node)
 
     const auto range = node == 0 ? s.highPassRange : s.lowPassRange;
     return juce::jlimit (0.0, 1.0, (value - range.getStart()) / range.getLength());
+}
+
+double eqNodeValue (juce::Range<double> frequencyRange, int node, double height)
+{
+    if (eqNodes[(size_t) node].frequency)
+        return frequencyRange.getStart() + height * (frequencyRange.getEnd() - frequencyRange.getStart());
+
+    return eqGainSpanDb * height + eqMaxGainDb - eqGainSpanDb;
 }
 
 std::vector<PaintItem> editorPaintItems (const EditorPaintState& s)
@@ -396,67 +402,3 @@ void drawPaintItems (juce::Graphics& g, const std::vector<PaintItem>& items)
 }
 
 } // namespace hollvane
-
-//==============================================================================
-using namespace hollvane;
-
-std::array<HollvaneAudioProcessorEditor::ValueSlider*, 9> HollvaneAudioProcessorEditor::eqNodeSliders()
-{
-    return { &guitarEqHpSlider, &guitarEq150Slider, &guitarEq250Slider, &guitarEqLowMidSlider, &guitarEq800Slider,
-             &guitarEqMidSlider, &guitarEqPresenceSlider, &guitarEq6kSlider, &guitarEqLpSlider };
-}
-
-EditorPaintState HollvaneAudioProcessorEditor::paintState()
-{
-    const auto raw = [this] (const char* id) { return processorRef.parameters.getRawParameterValue (id)->load(); };
-
-    EditorPaintState s;
-    s.light = lightTheme;
-    s.post = raw (ParamIds::postMode) >= 0.5f;
-    s.lr = raw (ParamIds::stereoLr) >= 0.5f;
-    s.expanded = postExpanded;
-    s.palmMuteOn = palmMuteButton.getToggleState();
-
-    using Field = double EditorPaintState::*;
-    const std::pair<Field, const ValueSlider*> readouts[] = {
-        { &EditorPaintState::refine, &refineSlider },
-        { &EditorPaintState::body, &bodySlider },
-        { &EditorPaintState::soul, &soulSlider },
-        { &EditorPaintState::blend, &blendSlider },
-        { &EditorPaintState::levelA, &levelASlider },
-        { &EditorPaintState::tiltA, &tiltASlider },
-        { &EditorPaintState::levelB, &levelBSlider },
-        { &EditorPaintState::tiltB, &tiltBSlider },
-        { &EditorPaintState::postTilt, &postTiltSlider },
-        { &EditorPaintState::harshFrequency, &harshFrequencySlider },
-        { &EditorPaintState::harshReduction, &harshReductionSlider },
-        { &EditorPaintState::palmMuteThreshold, &palmMuteThresholdSlider },
-        { &EditorPaintState::palmMuteRange, &palmMuteRangeSlider },
-        { &EditorPaintState::monoMaker, &monoMakerSlider },
-        { &EditorPaintState::width, &widthSlider },
-    };
-
-    for (const auto& [field, slider] : readouts)
-        s.*field = slider->getValue();
-
-    const auto nodes = eqNodeSliders();
-
-    for (size_t i = 0; i < nodes.size(); ++i)
-        s.eq[i] = nodes[i]->getValue();
-
-    s.highPassRange = guitarEqHpSlider.getRange();
-    s.lowPassRange = guitarEqLpSlider.getRange();
-    s.gainReductionDb = displayedGainReductionDb;
-    return s;
-}
-
-void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    const auto state = paintState();
-    const SkinScope skin (lightTheme);
-
-    g.fillAll (themeColour (0xff11171d));
-    const auto [scale, origin] = gridPlacement();
-    g.addTransform (juce::AffineTransform::scale ((float) scale).translated (origin.toFloat()));
-    drawPaintItems (g, editorPaintItems (state));
-}

@@ -1,12 +1,25 @@
 #pragma once
 
+#include "engine/Parameters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace hollvane
 {
+
+/** A parameter's range, from the parameter table. */
+constexpr juce::Range<double> parameterRange (std::string_view id)
+{
+    for (const auto& spec : parameterTable)
+        if (id == spec.id)
+            return { spec.start, spec.end };
+
+    return {};
+}
 
 /** Everything the editor's own drawing depends on, read once per paint. The
     editor's repaint snapshot covers each of these, so a window whose snapshot
@@ -24,7 +37,8 @@ struct EditorPaintState
 
     /** The guitar-EQ nodes in graph order: high-pass, the seven bands, low-pass. */
     std::array<double, 9> eq {};
-    juce::Range<double> highPassRange { 40.0, 180.0 }, lowPassRange { 4000.0, 16000.0 };
+    juce::Range<double> highPassRange = parameterRange (ParamIds::guitarEqHp),
+                        lowPassRange = parameterRange (ParamIds::guitarEqLp);
 
     double harshFrequency = 2400.0, harshReduction = 12.0;
     double palmMuteThreshold = 0.0, palmMuteRange = 3.0;
@@ -100,12 +114,23 @@ inline constexpr std::array<EqNode, 9> eqNodes {{
     { 348, "LP", true },
 }};
 
-/** The tracks run from +6 dB (and the top of a frequency range) at eqTrackTop
-    to -12 dB (and the bottom of the range) at eqTrackTop + eqTrackLength. */
+/** The tracks run from the bands' highest gain (and the top of a frequency
+    range) at eqTrackTop to their lowest (and the bottom of the range) at
+    eqTrackTop + eqTrackLength. */
 inline constexpr float eqTrackTop = 688.0f, eqTrackLength = 94.0f;
-inline constexpr double eqMaxGainDb = 6.0, eqGainSpanDb = 18.0;
+inline constexpr double eqMaxGainDb = parameterRange (ParamIds::guitarEq150).getEnd(),
+                        eqGainSpanDb = parameterRange (ParamIds::guitarEq150).getLength();
+
+/** The graph's panel on the design grid, where presses pick a node, and how
+    far from a node's x a press may be and still pick it. */
+inline const juce::Rectangle<float> eqPickArea { 36.0f, 670.0f, 342.0f, 161.0f };
+inline constexpr float eqPickReach = 19.0f;
 
 /** The track height, 0 at the bottom to 1 at the top, of a node's value. */
 double eqNodeHeight (const EditorPaintState&, int node);
+
+/** The node's value at a track height (0 bottom, 1 top): eqNodeHeight's
+    inverse, for a frequency node over the given range. */
+double eqNodeValue (juce::Range<double> frequencyRange, int node, double height);
 
 } // namespace hollvane

@@ -21,25 +21,14 @@ namespace
     }
 } // namespace
 
-HollvaneAudioProcessorEditor::EntryDisplay HollvaneAudioProcessorEditor::entryDisplayFor (const ValueSlider& slider) const
-{
-    // Each slider's popup speaks the units its readout does.
-    if (&slider == &blendSlider)                                  return { 100.0, 0.0, 0 };
-    if (&slider == &guitarEqHpSlider)                             return { 1.0, 0.0, 0 };
-    if (&slider == &guitarEqLpSlider)                             return { 0.001, 0.0, 1 };
-    if (&slider == &harshFrequencySlider)                         return { 0.001, 0.0, 1 };
-    if (&slider == &bandsSlider)                                  return { 1.0, 1.0, 0 };
-    if (&slider == &monoMakerSlider || &slider == &widthSlider)   return { 1.0, 0.0, 0 };
-    return { 1.0, 0.0, 1 };
-}
-
 void HollvaneAudioProcessorEditor::showValueEntryAt (ValueSlider& slider, juce::Point<int> topLeft)
 {
     valueEntryTarget = &slider;
     valueEntryPanel.setBounds (topLeft.x, topLeft.y, popupWidth, popupHeight);
 
-    const auto display = entryDisplayFor (slider);
-    valueEntryPanel.showValueEntryFor (slider, display.scale, display.offset, display.decimals);
+    // The popup speaks the units of the slider's readout.
+    const auto readout = controlOf (slider).readout;
+    valueEntryPanel.showValueEntryFor (slider, readout.scale, readout.offset, readout.decimals);
 
     valueEntryPanel.setVisible (true);
     valueEntryPanel.toFront (true);

@@ -72,10 +72,10 @@ namespace
             const float px = startX + (endX - startX) * (float) i / 2.0f;
             const bool isSelected = i == selected;
 
-            g.setColour (themeColour (isSelected ? accentArgb : 0xff526171));
+            g.setColour (themeColour (isSelected ? accentArgb : skin::bandDot));
             fillCircle (g, px, cy, isSelected ? 5.0f : 3.5f);
 
-            g.setColour (themeColour (isSelected ? 0xffedf2f7 : 0xffaeb9c5));
+            g.setColour (themeColour (isSelected ? skin::text : skin::dim));
             g.setFont (boldFont (8.5f));
             g.drawText (juce::String (i + 1),
                         juce::Rectangle<int> (juce::roundToInt (px - 8.0f), juce::roundToInt (cy + 2.0f), 16, 10),
@@ -85,21 +85,21 @@ namespace
 
     void drawBlendBar (juce::Graphics& g, float startX, float endX, float cy, float tx)
     {
-        g.setColour (themeColour (0xff1d2732));
+        g.setColour (themeColour (skin::groove));
         g.fillRoundedRectangle ({ startX, cy - 7.0f, endX - startX, 14.0f }, 7.0f);
 
         const juce::Rectangle<float> fill { startX, cy - 7.0f, std::max (tx - startX, 0.0f), 14.0f };
-        g.setColour (themeColour (0xff1fa7ff).withAlpha (0.18f));
+        g.setColour (themeColour (skin::glow).withAlpha (0.18f));
         g.fillRoundedRectangle (fill.expanded (0.0f, 4.0f), 10.0f);
         g.setColour (themeColour (accentArgb));
         g.fillRoundedRectangle (fill, 7.0f);
 
         const juce::Rectangle<float> thumb { tx - 15.0f, cy - 12.0f, 30.0f, 24.0f };
-        g.setColour (themeColour (0xff0d141a));
+        g.setColour (themeColour (skin::recess));
         g.fillRoundedRectangle (thumb.expanded (2.0f), 9.0f);
-        g.setColour (themeColour (0xff2bb6ff));
+        g.setColour (themeColour (skin::thumb));
         g.fillRoundedRectangle (thumb, 8.0f);
-        g.setColour (themeColour (0xffedf2f7).withAlpha (0.65f));
+        g.setColour (themeColour (skin::text).withAlpha (0.65f));
         g.drawRoundedRectangle (thumb.reduced (2.0f), 6.0f, 1.0f);
     }
 
@@ -109,7 +109,7 @@ namespace
         g.drawLine (startX, cy, tx, cy, 4.0f);
         fillCircle (g, tx, cy, 5.0f);
 
-        g.setColour (themeColour (0xffedf2f7));
+        g.setColour (themeColour (skin::text));
         g.setFont (boldFont (8.8f));
         g.drawText ("+" + juce::String (slider.getValue(), 1), slider.getLocalBounds().reduced (2),
                     juce::Justification::centredTop, true);
@@ -130,9 +130,9 @@ void HollvaneLookAndFeel::setLightTheme (bool light)
     lightThemeActive = light;
 
     setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (accentArgb));
-    setColour (juce::Slider::rotarySliderOutlineColourId, themeColour (0xff303a45));
-    setColour (juce::TextButton::buttonColourId, themeColour (0xff131920));
-    setColour (juce::TextButton::textColourOffId, themeColour (0xffaeb9c5));
+    setColour (juce::Slider::rotarySliderOutlineColourId, themeColour (skin::panelEdge));
+    setColour (juce::TextButton::buttonColourId, themeColour (skin::box));
+    setColour (juce::TextButton::textColourOffId, themeColour (skin::dim));
 }
 
 //==============================================================================
@@ -196,7 +196,7 @@ void HollvaneLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
     const float endX = (float) (x + width) - 8.0f;
     const float cy = (float) y + (float) height / 2.0f;
 
-    g.setColour (themeColour (0xff2a3440));
+    g.setColour (themeColour (skin::linearTrack));
     g.drawLine (startX, cy, endX, cy, 3.0f);
 
     const auto& name = slider.getName();
@@ -229,16 +229,16 @@ void HollvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     const float a = startAngle + proportion * (endAngle - startAngle);
 
     // Halo and drop shadow.
-    g.setColour (juce::Colour (0x0b169bff));
+    g.setColour (juce::Colour (skin::knobHaloOuter));
     fillCircle (g, cx, cy, 0.375f * S);
-    g.setColour (juce::Colour (0x09169bff));
+    g.setColour (juce::Colour (skin::knobHaloInner));
     fillCircle (g, cx, cy, 0.2775f * S);
     g.setColour (juce::Colours::black.withAlpha (lightMode ? 0.15f : 0.30f));
     fillCircle (g, cx, cy + 0.025f * S, R);
 
     const auto trackGradient = lightMode
-        ? juce::ColourGradient (juce::Colour (0xff8d99a4), cx - T, cy - T, juce::Colour (0xffc8d0d6), cx + T, cy + T, false)
-        : juce::ColourGradient (themeColour (0xff1d2732), cx - T, cy - T, juce::Colour (0xff344251), cx + T, cy + T, false);
+        ? juce::ColourGradient (juce::Colour (skin::lightKnobRingStart), cx - T, cy - T, juce::Colour (skin::lightKnobRingEnd), cx + T, cy + T, false)
+        : juce::ColourGradient (themeColour (skin::groove), cx - T, cy - T, juce::Colour (skin::knobRingEnd), cx + T, cy + T, false);
 
     g.setGradientFill (trackGradient);
     strokeRounded (g, arc (cx, cy, T, startAngle, endAngle), W);
@@ -247,13 +247,13 @@ void HollvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     {
         const auto value = arc (cx, cy, T, startAngle, a);
 
-        g.setColour (juce::Colour (0xff1fa7ff).withAlpha (0.12f));
+        g.setColour (juce::Colour (skin::glow).withAlpha (0.12f));
         strokeRounded (g, value, 1.95f * W);
-        g.setColour (juce::Colour (0xff1fa7ff).withAlpha (0.2f));
+        g.setColour (juce::Colour (skin::glow).withAlpha (0.2f));
         strokeRounded (g, value, 1.45f * W);
 
-        juce::ColourGradient valueGradient (themeColour (0xff1d7dff), cx - T, cy - T, themeColour (0xff38c8ff), cx + T, cy + T, false);
-        valueGradient.addColour (0.38, themeColour (0xff1fa7ff));
+        juce::ColourGradient valueGradient (themeColour (skin::valueStart), cx - T, cy - T, themeColour (skin::valueEnd), cx + T, cy + T, false);
+        valueGradient.addColour (0.38, themeColour (skin::glow));
         g.setGradientFill (valueGradient);
         strokeRounded (g, value, W);
     }
@@ -262,24 +262,24 @@ void HollvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     g.setGradientFill (trackGradient);
     strokeRounded (g, arc (cx, cy, 0.4375f * S, 2.7017698f, 3.5814157f), std::max (0.0234375f * S, 1.0f));
 
-    juce::ColourGradient bodyGradient (lightMode ? juce::Colour (0xfff8fafb) : themeColour (0xff213344),
+    juce::ColourGradient bodyGradient (lightMode ? juce::Colour (skin::lightKnobTop) : themeColour (skin::knobTop),
                                        cx - 0.34f * R, cy - 0.3f * R,
-                                       lightMode ? juce::Colour (0xffbfc8cf) : themeColour (0xff091018),
+                                       lightMode ? juce::Colour (skin::lightKnobBottom) : themeColour (skin::knobBottom),
                                        cx + 0.92f * R, cy + 0.92f * R, true);
-    bodyGradient.addColour (0.55, lightMode ? juce::Colour (0xffe1e6ea) : themeColour (0xff101a24));
+    bodyGradient.addColour (0.55, lightMode ? juce::Colour (skin::lightKnobMiddle) : themeColour (skin::knobMiddle));
     g.setGradientFill (bodyGradient);
     fillCircle (g, cx, cy, R);
 
-    g.setColour (lightMode ? juce::Colour (0xff8c98a2) : themeColour (0xff0d141a));
+    g.setColour (lightMode ? juce::Colour (skin::lightKnobRim) : themeColour (skin::recess));
     strokeCircle (g, cx, cy, R, std::max (0.009375f * S, 1.0f));
 
-    g.setColour (lightMode ? juce::Colours::white.withAlpha (0.88f) : juce::Colour (0xff0b1015).withAlpha (0.8f));
+    g.setColour (lightMode ? juce::Colours::white.withAlpha (0.88f) : juce::Colour (skin::knobInnerRim).withAlpha (0.8f));
     strokeCircle (g, cx, cy, 0.9186047f * R, std::max (0.004375f * S, 0.75f));
 
-    g.setColour (lightMode ? juce::Colour (0xff9da8b1).withAlpha (0.82f) : themeColour (0xff2c3c4c).withAlpha (0.6f));
+    g.setColour (lightMode ? juce::Colour (skin::lightKnobHighlight).withAlpha (0.82f) : themeColour (skin::knobHighlight).withAlpha (0.6f));
     strokeCircle (g, cx, cy, 0.8488372f * R, std::max (0.0034375f * S, 0.65f));
 
-    g.setColour (juce::Colour (0xff2bb6ff));
+    g.setColour (juce::Colour (skin::thumb));
     g.drawLine (cx + 0.3255814f * R * std::sin (a), cy - 0.3255814f * R * std::cos (a),
                 cx + 0.627907f * R * std::sin (a), cy - 0.627907f * R * std::cos (a),
                 std::max (0.01953125f * S, 1.5f));

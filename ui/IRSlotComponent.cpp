@@ -73,12 +73,12 @@ WaveformLines waveformLines (const std::vector<float>& waveform, const CardGeome
 CardLook cardLook (const IrSlotInfo& slot, bool hovered)
 {
     CardLook look;
-    look.outline = hovered ? themeColour (accentArgb).withAlpha (0.85f) : themeColour (0xff303a45);
+    look.outline = hovered ? themeColour (accentArgb).withAlpha (0.85f) : themeColour (skin::panelEdge);
     look.outlineThickness = hovered ? 1.8f : 1.2f;
-    look.statusDot = themeColour (slot.loaded ? 0xff48d26b : 0xff45515e);
+    look.statusDot = themeColour (slot.loaded ? skin::loadedDot : skin::emptyDot);
     look.showsWaveform = slot.loaded && ! slot.waveform.empty();
     look.fileText = slot.loaded ? slot.fileName : juce::String ("CLICK TO LOAD  /  DROP WAV");
-    look.fileColour = themeColour (slot.loaded ? 0xffedf2f7 : 0xffaeb9c5);
+    look.fileColour = themeColour (slot.loaded ? skin::text : skin::dim);
     look.showsArrows = slot.loaded;
     look.hintText = slot.loaded ? "LEFT CLICK: REPLACE   |   RIGHT CLICK: CLEAR"
                                 : "WAV / AIFF   |   MONO OR STEREO";
@@ -149,12 +149,12 @@ void IRSlotComponent::paint (juce::Graphics& g)
     const auto look = cardLook (slotInfo, hovered);
     const float s = geometry.scale;
 
-    g.setColour (themeColour (0xff131920));
+    g.setColour (themeColour (skin::box));
     g.fillRoundedRectangle (geometry.frame, 11.0f * s);
     g.setColour (look.outline);
     g.drawRoundedRectangle (geometry.frame, 11.0f * s, look.outlineThickness * s);
 
-    g.setColour (themeColour (0xffedf2f7));
+    g.setColour (themeColour (skin::text));
     g.setFont (boldFont (18.0f * s));
     g.drawText (title, geometry.caption, juce::Justification::centredLeft, true);
 
@@ -162,12 +162,12 @@ void IRSlotComponent::paint (juce::Graphics& g)
     g.fillEllipse (geometry.statusDot);
 
     const auto& box = geometry.waveformBox;
-    g.setColour (themeColour (0xff0f151b));
+    g.setColour (themeColour (skin::field));
     g.fillRoundedRectangle (box, 7.0f * s);
-    g.setColour (themeColour (0xff27323d));
+    g.setColour (themeColour (skin::waveformEdge));
     g.drawRoundedRectangle (box, 7.0f * s, s);
 
-    g.setColour (themeColour (0xff222d37));
+    g.setColour (themeColour (skin::waveformRule));
 
     for (int i = 1; i <= 3; ++i)
     {
@@ -201,7 +201,7 @@ void IRSlotComponent::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (themeColour (0xffaeb9c5).withAlpha (0.55f));
+        g.setColour (themeColour (skin::dim).withAlpha (0.55f));
         g.setFont (boldFont (13.0f * s));
         g.drawText ("NO IMPULSE LOADED", box, juce::Justification::centred, true);
     }
@@ -218,7 +218,7 @@ void IRSlotComponent::paint (juce::Graphics& g)
         g.drawText (">", geometry.nextArrow, juce::Justification::centred, false);
     }
 
-    g.setColour (themeColour (0xffaeb9c5).withAlpha ((juce::uint8) 184));
+    g.setColour (themeColour (skin::dim).withAlpha ((juce::uint8) 184));
     g.setFont (regularFont (10.5f * s));
     g.drawText (look.hintText, geometry.hint, juce::Justification::centred, true);
 }

@@ -180,8 +180,7 @@ void ImportIrPanel::saveExportIr (HollvaneAudioProcessor& processor)
 
 juce::Rectangle<float> ImportIrPanel::boxBounds() const noexcept
 {
-    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - boxHeight) * 0.5f,
-             (float) boxWidth, (float) boxHeight };
+    return overlayBoxBounds (*this, boxWidth, boxHeight);
 }
 
 std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
@@ -189,19 +188,19 @@ std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = themeColour (0xffaeb9c5);
+    const auto caption = themeColour (skin::dim);
     const auto centred = juce::Justification (juce::Justification::centred);
     const auto label = juce::Justification (juce::Justification::centredLeft);
 
     std::vector<PaintedText> texts {
-        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, centred, false },
+        { "EXPORT IR", { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f, centred, false },
         { "STATIC CHAIN TO WAV  |  PALM MUTE EXCLUDED", { x, y + 40, boxWidth, 16 }, caption, 9.5f, centred, false },
         { "FILE NAME", { x + 26, y + 66, 120, 14 }, caption, 9.0f, label, false },
         { "SAVE TO", { x + 26, y + 118, 120, 14 }, caption, 9.0f, label, false },
     };
 
     if (statusText.isNotEmpty())
-        texts.push_back ({ statusText, { x + 18, y + 200, 344, 16 }, juce::Colour (0xffffa62b), 9.0f, centred, true });
+        texts.push_back ({ statusText, { x + 18, y + 200, 344, 16 }, juce::Colour (skin::warning), 9.0f, centred, true });
 
     return texts;
 }
@@ -210,24 +209,8 @@ void ImportIrPanel::paint (juce::Graphics& g)
 {
     const SkinScope skin (*this);
 
-    g.fillAll (themeColour (0x88090d12));
-
-    const auto box = boxBounds();
-    g.setColour (themeColour (0xff151c23));
-    g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (0xf22793ff));
-    g.drawRoundedRectangle (box, 10.0f, 1.3f);
-
-    for (const auto& t : paintedTexts())
-    {
-        g.setColour (t.colour);
-        g.setFont (boldFont (t.fontHeight));
-
-        if (t.fitted)
-            g.drawFittedText (t.text, t.area, t.justification, 1);
-        else
-            g.drawText (t.text, t.area, t.justification, true);
-    }
+    paintOverlayBox (g, boxBounds());
+    drawPaintedTexts (g, paintedTexts(), false);
 }
 
 void ImportIrPanel::resized()

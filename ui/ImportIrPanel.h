@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OverlayBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -67,16 +69,7 @@ public:
         legal is left. */
     static juce::String exportFileName (const juce::String& typedName);
 
-    /** One text that paint draws. */
-    struct PaintedText
-    {
-        juce::String text;
-        juce::Rectangle<int> area;
-        juce::Colour colour;
-        float fontHeight;
-        juce::Justification justification;
-        bool fitted; ///< fitted on one line; otherwise drawn with an ellipsis
-    };
+    using PaintedText = hollvane::PaintedText;
 
     /** The texts paint draws, in order, in the skin active now. */
     std::vector<PaintedText> paintedTexts() const;

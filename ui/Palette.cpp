@@ -44,23 +44,23 @@ namespace
 
 void recolourTextEditor (juce::TextEditor& editor)
 {
-    editor.setColour (juce::TextEditor::backgroundColourId, themeColour (0xff0f151b));
-    editor.setColour (juce::TextEditor::textColourId, themeColour (0xffedf2f7));
-    editor.setColour (juce::TextEditor::outlineColourId, themeColour (0xff303a45));
+    editor.setColour (juce::TextEditor::backgroundColourId, themeColour (skin::field));
+    editor.setColour (juce::TextEditor::textColourId, themeColour (skin::text));
+    editor.setColour (juce::TextEditor::outlineColourId, themeColour (skin::panelEdge));
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (accentArgb));
-    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x592793ff));
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (skin::selection));
 
     // JUCE's default for selected text is white, unreadable on the light skin's
     // pale highlight.
-    editor.setColour (juce::TextEditor::highlightedTextColourId, themeColour (0xffedf2f7));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, themeColour (skin::text));
 }
 
 void recolourTextButton (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, themeColour (0xff131920));
+    button.setColour (juce::TextButton::buttonColourId, themeColour (skin::box));
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentArgb));
-    button.setColour (juce::TextButton::textColourOffId, themeColour (0xffedf2f7));
-    button.setColour (juce::TextButton::textColourOnId, themeColour (0xffedf2f7));
+    button.setColour (juce::TextButton::textColourOffId, themeColour (skin::text));
+    button.setColour (juce::TextButton::textColourOnId, themeColour (skin::text));
 }
 
 juce::Colour themeColour (juce::Colour dark) noexcept

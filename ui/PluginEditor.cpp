@@ -100,12 +100,7 @@ void HollvaneAudioProcessorEditor::timerCallback()
     const bool post = processorRef.parameters.getRawParameterValue (ParamIds::postMode)->load() >= 0.5f;
     const bool lr = processorRef.parameters.getRawParameterValue (ParamIds::stereoLr)->load() >= 0.5f;
 
-    for (auto* irModeOnly : std::initializer_list<juce::Component*> {
-             &slotCardA, &slotCardB, &refineSlider, &bodySlider, &soulSlider, &blendSlider, &levelASlider,
-             &levelBSlider, &tiltASlider, &tiltBSlider, &volumeLinkButton, &tiltLinkButton, &exportIrButton })
-        irModeOnly->setVisible (! post);
-
-    postTiltSlider.setVisible (post);
+    showSections (post);
 
     blendSlider.setEnabled (! lr);
     blendSlider.setAlpha (lr ? 0.32f : 1.0f);
@@ -113,14 +108,6 @@ void HollvaneAudioProcessorEditor::timerCallback()
     const bool harsh = harshButton.getToggleState();
     deltaButton.setEnabled (harsh);
     deltaButton.setAlpha (harsh ? 1.0f : 0.4f);
-
-    stereoModeButton.setVisible (postExpanded && ! post);
-
-    for (auto* lowerSection : std::initializer_list<juce::Component*> {
-             &guitarEqButton, &harshButton, &deltaButton, &harshFrequencySlider, &harshReductionSlider, &bandsSlider,
-             &hfCompSlider, &palmMuteButton, &palmMuteThresholdSlider, &palmMuteRangeSlider, &monoMakerSlider,
-             &widthSlider })
-        lowerSection->setVisible (postExpanded);
 
     stereoModeButton.setButtonText (lr ? "L / R IR" : "DUAL MONO");
 
@@ -177,4 +164,42 @@ void HollvaneAudioProcessorEditor::applyTheme()
     recolourTree (valueEntryPanel);
 
     repaint();
+}
+
+//==============================================================================
+EditorPaintState HollvaneAudioProcessorEditor::paintState()
+{
+    const auto raw = [this] (const char* id) { return processorRef.parameters.getRawParameterValue (id)->load(); };
+
+    EditorPaintState s;
+    s.light = lightTheme;
+    s.post = raw (ParamIds::postMode) >= 0.5f;
+    s.lr = raw (ParamIds::stereoLr) >= 0.5f;
+    s.expanded = postExpanded;
+    s.palmMuteOn = palmMuteButton.getToggleState();
+
+    for (const auto& control : controls())
+    {
+        if (control.shown != nullptr)
+            s.*control.shown = (this->*control.slider).getValue();
+
+        if (control.eqNode >= 0)
+            s.eq[(size_t) control.eqNode] = (this->*control.slider).getValue();
+    }
+
+    s.highPassRange = guitarEqHpSlider.getRange();
+    s.lowPassRange = guitarEqLpSlider.getRange();
+    s.gainReductionDb = displayedGainReductionDb;
+    return s;
+}
+
+void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto state = paintState();
+    const SkinScope skin (lightTheme);
+
+    g.fillAll (themeColour (skin::background));
+    const auto [scale, origin] = gridPlacement();
+    g.addTransform (juce::AffineTransform::scale ((float) scale).translated (origin.toFloat()));
+    drawPaintItems (g, editorPaintItems (state));
 }

@@ -130,16 +130,49 @@ public:
     juce::TextButton stereoModeButton { "DUAL MONO" };
     ValueSlider monoMakerSlider, widthSlider;
 
-    /** One parameter and the control bound to it (a slider or a button). */
-    struct Binding
+    /** What hides a control: POST mode, IR mode, the collapsed lower
+        section, or nothing the timer changes (always shown; a guitar-EQ node,
+        drawn by the graph and never shown; an overlay panel, shown on demand). */
+    enum class Section { always, irMode, postMode, lower, lowerIrMode, eqNode, overlay };
+
+    /** How a control is set up: a push button, a toggle, a rotary knob or a
+        horizontal slider (the sliders with their drag sensitivity in pixels). */
+    enum class Style { push, toggle, knob, linear };
+
+    /** How a slider's value reads as a number, in its popup as on the panel:
+        value * scale + offset, to `decimals` places. */
+    struct Readout
     {
-        const char* parameterId;
-        ValueSlider* slider;
-        juce::Button* button;
+        double scale = 1.0, offset = 0.0;
+        int decimals = 1;
     };
 
-    /** The 35 bindings in the order the constructor makes them. */
-    std::array<Binding, 35> bindings();
+    /** One control of the window: the member it is (a slider, a button or
+        another component), the parameter it drives, where it sits on the
+        design grid, its style, tooltip, section and readout. The table of
+        them (EditorControls.cpp) is the one place a control is described. */
+    struct Control
+    {
+        const char* parameterId = nullptr;
+        ValueSlider HollvaneAudioProcessorEditor::* slider = nullptr;
+        juce::TextButton HollvaneAudioProcessorEditor::* button = nullptr;
+        juce::Component& (*other) (HollvaneAudioProcessorEditor&) = nullptr;
+        juce::Rectangle<int> design {};
+        Style style = Style::push;
+        int sensitivity = 180;
+        const char* name = nullptr;
+        const char* tooltip = nullptr;
+        Section section = Section::always;
+        Readout readout {};
+        double hollvane::EditorPaintState::* shown = nullptr; // the paint state's copy of the value
+        int eqNode = -1;                                     // the node's place in the graph
+    };
+
+    /** Every control, in the order they are added to the window (back to front). */
+    static const std::vector<Control>& controls();
+
+    /** The component a row describes, in this editor. */
+    juce::Component& componentOf (const Control&);
 
     /** Where each placed control sits on the design grid. */
     struct Placement
@@ -185,7 +218,7 @@ public:
     hollvane::EditorPaintState paintState();
 
     /** The guitar-EQ nodes' hidden sliders, in the graph's order (HP, bands, LP). */
-    std::array<ValueSlider*, 9> eqNodeSliders();
+    std::array<ValueSlider*, hollvane::eqNodes.size()> eqNodeSliders();
 
     /** The node a press at a design-grid point picks, or -1. */
     static int eqNodeAt (juce::Point<float> design);
@@ -199,8 +232,8 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     // Declared after every control, so that they go before the controls they bind.
-    std::array<std::unique_ptr<SliderAttachment>, 26> sliderAttachments;
-    std::array<std::unique_ptr<ButtonAttachment>, 9> buttonAttachments;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
     // The editor's single asynchronous file chooser lives in here (the seam's
     // fileChooser): the cards' chooser and BROWSE both open through it, and a
@@ -236,9 +269,6 @@ private:
 
     // Set-up, in EditorControls.cpp.
     void setupControls();
-    void setupKnob (ValueSlider&);
-    void setupLevelKnob (ValueSlider&);
-    void setupRefineKnob (ValueSlider&);
     void setupValueSliders();
     void addChildren();
     void attachParameters();
@@ -256,13 +286,8 @@ private:
     juce::RangedAudioParameter* parameterFor (const juce::Slider&);
 
     // Exact-value popup, in EditorValueEntry.cpp.
-    struct EntryDisplay
-    {
-        double scale, offset;
-        int decimals;
-    };
-
-    EntryDisplay entryDisplayFor (const ValueSlider&) const;
+    const Control& controlOf (const juce::Slider&) const;
+    void showSections (bool post);
     void showValueEntryAt (ValueSlider&, juce::Point<int> topLeft);
 
     void showSlotInfo (IRSlotComponent& card, int slot);

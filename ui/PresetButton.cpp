@@ -22,11 +22,11 @@ PresetButton::PresetButton (const juce::String& buttonText)
 
 juce::Colour PresetButton::fillColour (bool toggled, bool enabled, bool highlighted, bool down, bool light) noexcept
 {
-    const auto fill = toggled ? skinned (light, 0xff15324a, 0xffd9ebfb)
-                              : skinned (light, 0xff121920, 0xfff2f5f7);
+    const auto fill = toggled ? skinned (light, skin::presetRowOn, skin::lightPresetRowOn)
+                              : skinned (light, skin::presetRow, skin::lightPresetRow);
 
     if (! enabled)
-        return light ? juce::Colour (0xffe4e9ed) : fill.darker (0.12f);
+        return light ? juce::Colour (skin::lightPresetRowDisabled) : fill.darker (0.12f);
 
     auto shade = fill;
 
@@ -56,12 +56,12 @@ void PresetButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
     if (toggled)
         g.setColour (juce::Colour (accentArgb));
     else
-        g.setColour (skinned (light, 0xff364552, 0xff87949d));
+        g.setColour (skinned (light, skin::presetEdge, skin::lightPresetEdge));
 
     g.drawRoundedRectangle (r, 6.0f, toggled ? 1.4f : 1.0f);
 
-    g.setColour (enabled ? skinned (light, 0xffedf2f7, 0xff172029)
-                         : skinned (light, 0xb8aeb9c5, 0xb82d3943));
+    g.setColour (enabled ? skinned (light, skin::text, skin::lightPresetText)
+                         : skinned (light, skin::dimFaded, skin::lightPresetTextFaded));
     g.setFont (boldFont (12.5f));
     g.drawFittedText (getButtonText(),
                       juce::Rectangle<int> (10, 2, std::max (0, getWidth() - 20), std::max (0, getHeight() - 4)),

@@ -210,8 +210,7 @@ void PresetPanel::rebuildPresetRows()
 
 juce::Rectangle<float> PresetPanel::boxBounds() const noexcept
 {
-    const int h = boxHeight();
-    return { (float) (getWidth() - boxWidth) * 0.5f, (float) (getHeight() - h) * 0.5f, (float) boxWidth, (float) h };
+    return overlayBoxBounds (*this, boxWidth, boxHeight());
 }
 
 std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
@@ -219,21 +218,22 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
     const auto box = boxBounds();
     const int x = juce::roundToInt (box.getX());
     const int y = juce::roundToInt (box.getY());
-    const auto caption = themeColour (0xffaeb9c5);
+    const auto caption = themeColour (skin::dim);
 
     std::vector<PaintedText> texts;
-    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (0xffedf2f7), 16.0f, false, false });
+    texts.push_back ({ title, { x, y + 12, boxWidth, 28 }, themeColour (skin::text), 16.0f });
 
     if (! saveMode && factoryTab)
-        texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f, false, false });
+        texts.push_back ({ "LOAD TO", { x, y + 80, boxWidth, 16 }, caption, 9.0f });
 
     if (saveMode)
-        texts.push_back ({ "ALL SETTINGS + LOADED IR A/B", { x, y + 40, boxWidth, 16 }, caption, 9.5f, false, false });
+        texts.push_back ({ "ALL SETTINGS + LOADED IR A/B", { x, y + 40, boxWidth, 16 }, caption, 9.5f });
 
     // The status line's top lies over the list's bottom edge: drawn beneath
     // the list, a failure would be hidden behind a full list's last row.
     if (statusText.isNotEmpty())
-        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (0xffffa62b), 9.0f, true, true });
+        texts.push_back ({ statusText, { x + 18, y + boxHeight() - 58, 324, 16 }, juce::Colour (skin::warning), 9.0f,
+                           juce::Justification::centred, true, true });
 
     return texts;
 }
@@ -245,9 +245,9 @@ void PresetPanel::paint (juce::Graphics& g)
     // The scroll bars take the skin's colours as they are drawn. Stock
     // scroll bars read only their own colours, so they get them too.
     const std::pair<int, juce::Colour> scrollColours[] = {
-        { juce::ScrollBar::backgroundColourId, themeColour (0xff151c23) },
-        { juce::ScrollBar::trackColourId, juce::Colour (lightThemeActive ? 0xffd7dfe5 : 0xff27313b) },
-        { juce::ScrollBar::thumbColourId, juce::Colour (0xc72793ff) },
+        { juce::ScrollBar::backgroundColourId, themeColour (skin::overlayBox) },
+        { juce::ScrollBar::trackColourId, juce::Colour (lightThemeActive ? skin::lightScrollTrack : skin::track) },
+        { juce::ScrollBar::thumbColourId, juce::Colour (skin::scrollThumb) },
     };
 
     for (const auto& [id, colour] : scrollColours)
@@ -257,38 +257,14 @@ void PresetPanel::paint (juce::Graphics& g)
         viewport.getHorizontalScrollBar().setColour (id, colour);
     }
 
-    g.fillAll (themeColour (0x88090d12));
-
-    const auto box = boxBounds();
-    g.setColour (themeColour (0xff151c23));
-    g.fillRoundedRectangle (box, 10.0f);
-    g.setColour (juce::Colour (0xf22793ff));
-    g.drawRoundedRectangle (box, 10.0f, 1.3f);
-
-    drawTexts (g, false);
+    paintOverlayBox (g, boxBounds());
+    drawPaintedTexts (g, paintedTexts(), false);
 }
 
 void PresetPanel::paintOverChildren (juce::Graphics& g)
 {
     const SkinScope skin (*this);
-    drawTexts (g, true);
-}
-
-void PresetPanel::drawTexts (juce::Graphics& g, bool overChildren) const
-{
-    for (const auto& t : paintedTexts())
-    {
-        if (t.overChildren != overChildren)
-            continue;
-
-        g.setColour (t.colour);
-        g.setFont (boldFont (t.fontHeight));
-
-        if (t.fitted)
-            g.drawFittedText (t.text, t.area, juce::Justification::centred, 1);
-        else
-            g.drawText (t.text, t.area, juce::Justification::centred, true);
-    }
+    drawPaintedTexts (g, paintedTexts(), true);
 }
 
 void PresetPanel::resized()

@@ -2,6 +2,8 @@
 
 #include "ui/PresetButton.h"
 
+#include "ui/OverlayBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -41,16 +43,7 @@ public:
     bool isSaveMode() const noexcept { return saveMode; }
     const juce::String& getStatusText() const noexcept { return statusText; }
 
-    /** One text that paint draws. */
-    struct PaintedText
-    {
-        juce::String text;
-        juce::Rectangle<int> area;
-        juce::Colour colour;
-        float fontHeight;
-        bool fitted; ///< fitted on one line; otherwise centred with an ellipsis
-        bool overChildren; ///< drawn over the child components
-    };
+    using PaintedText = hollvane::PaintedText;
 
     /** The texts paint draws, in order, in the skin active now. */
     std::vector<PaintedText> paintedTexts() const;
@@ -70,7 +63,6 @@ public:
     void resized() override;
 
 private:
-    void drawTexts (juce::Graphics& g, bool overChildren) const;
     int boxHeight() const noexcept { return saveMode ? saveBoxHeight : listBoxHeight; }
     void rebuildPresetRows();
     void selectTab (bool factory);

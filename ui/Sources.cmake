@@ -7,6 +7,7 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DialogSeam.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OverlayBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanel.cpp

@@ -115,25 +115,25 @@ std::vector<PaintItem> ValueEntryPanel::paintItems() const
     items[0].kind = PaintItem::Kind::fill;
     items[0].area = body;
     items[0].corner = 9.0f;
-    items[0].colour = themeColour (0xff11171d).withAlpha ((juce::uint8) 0xf7);
+    items[0].colour = themeColour (skin::background).withAlpha ((juce::uint8) 0xf7);
 
     items[1].kind = PaintItem::Kind::outline;
     items[1].area = body;
     items[1].corner = 9.0f;
     items[1].thickness = 1.4f;
-    items[1].colour = juce::Colour (0xf22793ff);
+    items[1].colour = juce::Colour (skin::overlayEdge);
 
     items[2].kind = PaintItem::Kind::text;
     items[2].area = juce::Rectangle<int> (10, 8, w - 20, 18).toFloat();
     items[2].text = "EXACT VALUE";
     items[2].font = { true, 12.5f };
-    items[2].colour = themeColour (0xffedf2f7);
+    items[2].colour = themeColour (skin::text);
 
     items[3].kind = PaintItem::Kind::text;
     items[3].area = juce::Rectangle<int> (10, 26, w - 20, 14).toFloat();
     items[3].text = rangeText;
     items[3].font = { true, 9.0f };
-    items[3].colour = themeColour (0xffaeb9c5);
+    items[3].colour = themeColour (skin::dim);
 
     return items;
 }

@@ -3,6 +3,8 @@
 #include "host/DesktopInput.h"
 #include "host/HostedPlugin.h"
 #include "support/AudioFiles.h"
+#include "support/DesignPositions.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include <unistd.h>
+
+using support::pump;
 
 namespace
 {
@@ -25,12 +29,6 @@ namespace
             .getChildFile ("proxy_" + juce::String ((juce::int64) getpid()) + ".log");
     }
 
-    /** Lets the message loop run, so that the window system catches up. */
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     /** Runs the message loop until every call queued so far has run. */
     void runQueuedCalls()
     {
@@ -38,7 +36,7 @@ namespace
         juce::MessageManager::callAsync ([done] { *done = true; });
 
         for (int i = 0; i < 1000 && ! *done; ++i)
-            pumpMessages (1);
+            pump (1);
     }
 } // namespace
 
@@ -57,7 +55,7 @@ TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
 
         window.setContentNonOwned (editor.get(), true);
         window.setVisible (true);
-        pumpMessages (300);
+        pump (300);
         EXPECT_TRUE (editor->isShowing());
         EXPECT_NE (window.getPeer(), nullptr);
 
@@ -65,7 +63,7 @@ TEST (HostedEditor, AttachingAndClosingTheViewInAWindowIsLogged)
         editor.reset();
     }
 
-    pumpMessages (50);
+    pump (50);
 
     // One attach with a real (non-zero) X window, then one removal of a view
     // that still held its content; nothing else.
@@ -92,7 +90,7 @@ namespace
                 editor->setTopLeftPosition (topLeft);
                 editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
                 editor->setVisible (true);
-                pumpMessages (300);
+                pump (300);
             }
         }
 
@@ -104,10 +102,10 @@ namespace
         // check that the embedding still exists.
         ~HostedWindow()
         {
-            pumpMessages (100);
+            pump (100);
             runQueuedCalls();
             editor.reset();
-            pumpMessages (50);
+            pump (50);
         }
 
         juce::AudioProcessorEditor& get() { return *editor; }
@@ -116,7 +114,7 @@ namespace
         juce::Rectangle<int> ask (int width, int height)
         {
             editor->setSize (width, height);
-            pumpMessages (100);
+            pump (100);
             return editor->getLocalBounds();
         }
 
@@ -191,10 +189,10 @@ TEST (HostedEditor, WithVolumeLinkOnTheHostHearsOfThePartnerItMoved)
     HostedWindow window (*plugin);
 
     hostSets (*plugin, { { "IR A Level", "-3" }, { "IR B Level", "0" }, { "IR Volume Link", "1" } });
-    pumpMessages (100);
+    pump (100);
 
     hostSets (*plugin, { { "IR A Level", "-1" } });
-    pumpMessages (200);
+    pump (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -213,17 +211,17 @@ TEST (HostedEditor, AStateWithTiltLinkOnRestoresBothTiltsExactly)
     ASSERT_NE (plugin, nullptr);
 
     hostSets (*plugin, { { "IR Tilt Link", "1" }, { "IR A Tilt", "1.5" }, { "IR B Tilt", "0" } });
-    pumpMessages (50);
+    pump (50);
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
     HostedWindow window (*plugin);
     hostSets (*plugin, { { "IR A Tilt", "-2" } });
-    pumpMessages (100);
+    pump (100);
 
     plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-    pumpMessages (200);
+    pump (200);
 
     const auto state = pluginState (*plugin);
     ASSERT_NE (state, nullptr);
@@ -239,14 +237,14 @@ TEST (HostedEditor, OpeningAndClosingTheEditorChangesNothingInTheState)
 
     hostSets (*plugin, { { "IR Volume Link", "1" }, { "IR Tilt Link", "1" }, { "IR A Level", "-7" },
                          { "IR B Level", "5" }, { "IR A Tilt", "2" }, { "Guitar EQ HP", "130" } });
-    pumpMessages (50);
+    pump (50);
 
     const auto before = pluginState (*plugin);
     ASSERT_NE (before, nullptr);
 
     {
         HostedWindow window (*plugin);
-        pumpMessages (200);
+        pump (200);
     }
 
     const auto after = pluginState (*plugin);
@@ -279,9 +277,9 @@ namespace
         {
             // The pointer arrives first, as a hand moves it there.
             desk.moveTo (view, { x, y });
-            pumpMessages (40);
+            pump (40);
             desk.click (view, { x, y }, button);
-            pumpMessages (120); // the action, then the editor's next timer tick
+            pump (120); // the action, then the editor's next timer tick
         }
 
         /** Keys typed into the editor. */
@@ -289,8 +287,8 @@ namespace
 
         bool drop (const juce::File& file, int x, int y)
         {
-            const bool done = desk.dropFiles (view, at (x, y), { file.getFullPathName() }, [] { pumpMessages (5); });
-            pumpMessages (120);
+            const bool done = desk.dropFiles (view, at (x, y), { file.getFullPathName() }, [] { pump (5); });
+            pump (120);
             return done;
         }
 
@@ -306,7 +304,7 @@ namespace
                 const auto state = pluginState (plugin);
                 stored = state != nullptr ? state->getStringAttribute (slot) : juce::String ("<no state>");
             }
-            while (stored != expected && juce::Time::getMillisecondCounter() < deadline && (pumpMessages (20), true));
+            while (stored != expected && juce::Time::getMillisecondCounter() < deadline && (pump (20), true));
 
             return stored;
         }
@@ -364,8 +362,9 @@ namespace
     };
 
     // Where the parts of the editor are at its design size (1000 x 1000).
-    constexpr int cardAX = 40, cardBX = 625, cardY = 132;
-    constexpr int arrowRowY = cardY + 290;
+    constexpr int cardAX = design::cardA.x, cardBX = design::cardB.x, cardY = design::cardA.y;
+    constexpr int arrowRowY = design::arrowRowY;
+    constexpr int inCardX = design::inCard.x, inCardY = design::inCard.y;
 } // namespace
 
 TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUserExpects)
@@ -373,7 +372,7 @@ TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUser
     writeImpulses ({ "IR 1.wav", "IR 2.wav", "IR 10.wav", "Room.wav" });
 
     // A file dropped on card A.
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 2.wav"), cardAX + inCardX, cardY + inCardY));
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 2.wav")), path ("IR 2.wav"));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
@@ -388,9 +387,9 @@ TEST_F (HostedEditorInput, DropsStepsAndARightClickChangeTheStoredIrPathsAsAUser
     }
 
     // A drop on card B, then a right click that empties it.
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("IR 1.wav"), cardBX + inCardX, cardY + inCardY));
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", path ("IR 1.wav")), path ("IR 1.wav"));
-    editor->click (cardBX + 160, cardY + 150, 3);
+    editor->click (cardBX + inCardX, cardY + inCardY, 3);
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", path ("IR 10.wav")), path ("IR 10.wav"));
     editor->saveScreenshot ("hosted-editor-card-a-loaded");
@@ -405,7 +404,7 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
 
     writeImpulses ({ "Room.wav", "amp.wav" });
 
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Room.wav"), cardAX + inCardX, cardY + inCardY));
     ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Room.wav")), path ("Room.wav"));
 
     /** The chooser's window once it is (or is no longer) on screen, waiting at most six seconds. */
@@ -415,11 +414,11 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
 
         for (int i = 0; i < 300 && (window != 0) != shown; ++i)
         {
-            pumpMessages (20);
+            pump (20);
             window = editor->desk.windowNamed ("Load cabinet impulse");
         }
 
-        pumpMessages (200);
+        pump (200);
         return window;
     };
 
@@ -445,15 +444,15 @@ TEST_F (HostedEditorInput, TheBundlesChooserLoadsAFileTypedIntoItAndCancelLoadsN
     EXPECT_EQ (editor->storedPathOnceItIs ("irB", ""), "");
 
     // The empty card B opens it too; a path typed in and Return twice loads it.
-    editor->click (cardBX + 160, cardY + 150);
+    editor->click (cardBX + inCardX, cardY + inCardY);
     chooser = chooserWindow (true);
     ASSERT_NE (chooser, 0u) << "no chooser window";
     editor->desk.clickOnScreen (at (fileName));
-    pumpMessages (100);
+    pump (100);
     editor->desk.typeOnKeyboard (path ("amp.wav"));
-    pumpMessages (200);
+    pump (200);
     editor->desk.pressKeyOnKeyboard ("Return");
-    pumpMessages (200);
+    pump (200);
     editor->desk.pressKeyOnKeyboard ("Return");
 
     EXPECT_EQ (chooserWindow (false), 0u);
@@ -470,7 +469,9 @@ TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
             .getChildFile ("Ondrel/Hollvane/FactoryIRCache").getChildFile (name).getFullPathName();
     };
-    constexpr int presetsX = 226, presetsY = 40, slotBX = 552, slotBY = 376, rowX = 496, firstRowY = 416, rowPitch = 35;
+    constexpr int presetsX = design::presetsButton.x, presetsY = design::presetsButton.y;
+    constexpr int slotBX = design::presetSlotB.x, slotBY = design::presetSlotB.y;
+    constexpr int rowX = design::presetFirstRow.x, firstRowY = design::presetFirstRow.y, rowPitch = design::presetRowPitch;
 
     // BLACK, the fifth row, into slot B.
     editor->click (presetsX, presetsY);
@@ -487,7 +488,7 @@ TEST_F (HostedEditorInput, FactoryPresetsChosenInTheEditorShowUpInTheStoredState
     EXPECT_EQ (storedValue (*state, "blend"), 1.0f);
 
     // The panel closed after the load: PRESETS opens it afresh, on SLOT A.
-    pumpMessages (100);
+    pump (100);
     editor->click (presetsX, presetsY);
     editor->click (rowX, firstRowY);
     EXPECT_EQ (editor->storedPathOnceItIs ("irA", factory ("AQUA.wav")), factory ("AQUA.wav"));
@@ -498,11 +499,12 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     writeImpulses ({ "Cab.wav" });
     plugin->prepareToPlay (48000.0, 512); // the render runs at the processor's current rate
 
-    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + 160, cardY + 150));
+    ASSERT_TRUE (editor->drop (folder.getChildFile ("Cab.wav"), cardAX + inCardX, cardY + inCardY));
     ASSERT_EQ (editor->storedPathOnceItIs ("irA", path ("Cab.wav")), path ("Cab.wav"));
 
     // The EXPORT IR box at this size: 380 x 262 at (310, 369).
-    constexpr int exportX = 912, exportY = 40, saveX = 616, cancelX = 384, buttonsY = 602;
+    constexpr int exportX = design::exportIrButton.x, exportY = design::exportIrButton.y;
+    constexpr int saveX = design::exportSave.x, cancelX = design::exportCancel.x, buttonsY = design::exportSave.y;
 
     // Opened on slot A's folder with the name "Hollvane IR": SAVE IR writes it there.
     editor->click (exportX, exportY);
@@ -513,7 +515,7 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     const auto appears = [] (const juce::File& file)
     {
         for (int i = 0; i < 300 && ! file.existsAsFile(); ++i)
-            pumpMessages (30);
+            pump (30);
 
         return file.existsAsFile();
     };
@@ -540,7 +542,7 @@ TEST_F (HostedEditorInput, ExportIrFromTheEditorWritesTheFileAUserExpects)
     // replaces it, and a name is made legal before it is written.
     editor->click (exportX, exportY);
     editor->type ("my:room");
-    pumpMessages (100);
+    pump (100);
     editor->click (saveX, buttonsY);
     EXPECT_TRUE (appears (folder.getChildFile ("myroom.wav")));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "support/MessageLoop.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
+#include "support/WindowNudge.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
-
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
 
 #include <memory>
 #include <vector>
@@ -16,12 +14,7 @@
 /** A real processor with the real editor, as a host shows it. */
 namespace editing
 {
-    /** Runs the message loop, so that timers, posted attachment updates and
-        repaints happen as they would in a host. */
-    inline void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using support::pump;
 
     inline float plain (HollvaneAudioProcessor& p, const char* id)
     {
@@ -198,51 +191,6 @@ namespace editing
         juce::int64 time = juce::Time::currentTimeMillis();
     };
 
-    /** Has the X server send a window an event, over an X connection of our
-        own. JUCE's event loop wakes only for data arriving on its X
-        connection; events that Xlib has already read into its queue (as it
-        does while JUCE waits for a paint to complete) wait there until then.
-        A window's first expose could so be handled, and painted, in the
-        middle of a test; the nudge has it handled now. */
-    inline void nudgeWindow (juce::ComponentPeer& peer)
-    {
-       #if JUCE_LINUX
-        struct X11
-        {
-            using Open = void* (*) (const char*);
-            using InternAtom = unsigned long (*) (void*, const char*, int);
-            using ChangeProperty = int (*) (void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
-            using Flush = int (*) (void*);
-            using Close = int (*) (void*);
-
-            void* library = dlopen ("libX11.so.6", RTLD_LAZY);
-            Open open = library != nullptr ? (Open) dlsym (library, "XOpenDisplay") : nullptr;
-            InternAtom internAtom = library != nullptr ? (InternAtom) dlsym (library, "XInternAtom") : nullptr;
-            ChangeProperty changeProperty = library != nullptr ? (ChangeProperty) dlsym (library, "XChangeProperty") : nullptr;
-            Flush sync = library != nullptr ? (Flush) dlsym (library, "XFlush") : nullptr;
-            Close close = library != nullptr ? (Close) dlsym (library, "XCloseDisplay") : nullptr;
-        };
-
-        static const X11 x11;
-
-        if (x11.open == nullptr || x11.internAtom == nullptr || x11.changeProperty == nullptr || x11.sync == nullptr
-            || x11.close == nullptr)
-            return;
-
-        if (auto* display = x11.open (nullptr))
-        {
-            const unsigned char value = 1;
-            const auto window = (unsigned long) (juce::pointer_sized_uint) peer.getNativeHandle();
-            const auto atom = x11.internAtom (display, "HOLLVANE_TEST_NUDGE", 0);
-            x11.changeProperty (display, window, atom, 6 /* XA_CARDINAL */, 8, 0 /* PropModeReplace */, &value, 1);
-            x11.sync (display);
-            x11.close (display);
-        }
-       #else
-        juce::ignoreUnused (peer);
-       #endif
-    }
-
     /** Puts a component on screen in a window of its own while it lives. */
     class OnScreen
     {
@@ -255,7 +203,7 @@ namespace editing
             pump (150);
 
             if (auto* peer = component.getPeer())
-                nudgeWindow (*peer);
+                test_support::nudgeWindow (*peer);
 
             pump (50);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/MessageLoop.h"
 #include "ui/Palette.h"
 #include "ui/PluginEditor.h"
 
@@ -14,11 +15,7 @@
     them (and timers) for a while. */
 namespace panels
 {
-    /** Runs the message loop: posted clicks, Return and Escape, timers. */
-    inline void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using support::pump;
 
     /** Every component of type T below root, at any depth, in child order. */
     template <typename T>

@@ -3,6 +3,7 @@
 // alert requests, and what reaches the processor's slots.
 
 #include "support/AudioFiles.h"
+#include "support/DesignPositions.h"
 #include "support/EditorHarness.h"
 #include "support/FreshHome.h"
 #include "support/Panels.h"
@@ -287,10 +288,10 @@ TEST_F (EditorActions, SnapshotsOfTheEditorWithALoadedCardInBothSkins)
         pixels::save (image, pixels::snapshotFile ("editor-loaded-card-" + skin));
 
         // The loaded card's green dot (at the card's 306, 26), and the empty one's grey.
-        const auto dotA = image.getPixelAt (40 + 310, 132 + 30);
-        const auto dotB = image.getPixelAt (625 + 310, 132 + 30);
-        EXPECT_TRUE (pixels::near (dotA, juce::Colour (light ? 0xff1d8a3e : 0xff48d26b))) << skin << " " << pixels::hex (dotA);
-        EXPECT_TRUE (pixels::near (dotB, juce::Colour (light ? 0xff4f5e69 : 0xff45515e))) << skin << " " << pixels::hex (dotB);
+        const auto dotA = design::cardA + design::statusDot, dotB = design::cardB + design::statusDot;
+        const auto colourA = image.getPixelAt (dotA.x, dotA.y), colourB = image.getPixelAt (dotB.x, dotB.y);
+        EXPECT_TRUE (pixels::near (colourA, juce::Colour (light ? 0xff1d8a3e : 0xff48d26b))) << skin << " " << pixels::hex (colourA);
+        EXPECT_TRUE (pixels::near (colourB, juce::Colour (light ? 0xff4f5e69 : 0xff45515e))) << skin << " " << pixels::hex (colourB);
     }
 
     panels::setSkin (*editor, false);
