@@ -327,7 +327,7 @@ double eqNodeValue (juce::Range<double> frequencyRange, int node, double height)
 
 std::vector<PaintItem> editorPaintItems (const EditorPaintState& s)
 {
-    const SkinScope skin (s.light);
+    const SkinScope skinInUse (s.light);
     Items d;
     d.list.reserve (220);
 

@@ -190,7 +190,7 @@ void HollvaneLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
                                             float sliderPos, float, float, juce::Slider::SliderStyle,
                                             juce::Slider& slider)
 {
-    const SkinScope skin (lightMode);
+    const SkinScope skinInUse (lightMode);
 
     const float startX = (float) x + 8.0f;
     const float endX = (float) (x + width) - 8.0f;
@@ -218,7 +218,7 @@ void HollvaneLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
 void HollvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                             float proportion, float startAngle, float endAngle, juce::Slider&)
 {
-    const SkinScope skin (lightMode);
+    const SkinScope skinInUse (lightMode);
 
     const float S = std::max ((float) std::min (width, height), 1.0f);
     const float cx = (float) x + (float) width / 2.0f;

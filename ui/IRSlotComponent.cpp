@@ -144,7 +144,7 @@ void IRSlotComponent::mouseDown (const juce::MouseEvent& e)
 
 void IRSlotComponent::paint (juce::Graphics& g)
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
     const auto geometry = cardGeometry (getWidth(), getHeight());
     const auto look = cardLook (slotInfo, hovered);
     const float s = geometry.scale;

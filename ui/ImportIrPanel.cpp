@@ -207,7 +207,7 @@ std::vector<ImportIrPanel::PaintedText> ImportIrPanel::paintedTexts() const
 
 void ImportIrPanel::paint (juce::Graphics& g)
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
 
     paintOverlayBox (g, boxBounds());
     drawPaintedTexts (g, paintedTexts(), false);

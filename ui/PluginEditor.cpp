@@ -196,7 +196,7 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
 void HollvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto state = paintState();
-    const SkinScope skin (lightTheme);
+    const SkinScope skinInUse (lightTheme);
 
     g.fillAll (themeColour (skin::background));
     const auto [scale, origin] = gridPlacement();

@@ -41,7 +41,7 @@ juce::Colour PresetButton::fillColour (bool toggled, bool enabled, bool highligh
 
 void PresetButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
     const bool light = lightThemeActive;
     const bool toggled = getToggleState();
     const bool enabled = isEnabled(); // false too when a parent is disabled

@@ -240,7 +240,7 @@ std::vector<PresetPanel::PaintedText> PresetPanel::paintedTexts() const
 
 void PresetPanel::paint (juce::Graphics& g)
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
 
     // The scroll bars take the skin's colours as they are drawn. Stock
     // scroll bars read only their own colours, so they get them too.
@@ -263,7 +263,7 @@ void PresetPanel::paint (juce::Graphics& g)
 
 void PresetPanel::paintOverChildren (juce::Graphics& g)
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
     drawPaintedTexts (g, paintedTexts(), true);
 }
 

@@ -106,7 +106,7 @@ void ValueEntryPanel::commitEntry()
 //==============================================================================
 std::vector<PaintItem> ValueEntryPanel::paintItems() const
 {
-    const SkinScope skin (*this);
+    const SkinScope skinInUse (*this);
     const int w = getWidth(), h = getHeight();
 
     std::vector<PaintItem> items (4);
