@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     const char* const parameterNamesInOrder[] = {
@@ -139,7 +141,21 @@ TEST (HostedPlugin, SwitchesReadBackAsZeroOrOneAndAStateRoundTripKeepsEveryValue
     const auto plugin = hosted::load();
     ASSERT_NE (plugin, nullptr);
 
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
+    // The plug-in tells the host the snapped value from its own message
+    // thread, so the answer comes when that thread gets to it: wait for it,
+    // up to a bound no busy machine reaches.
+    // JUCE's host also hands a value the plug-in reports back to the plug-in
+    // a little later, so each step waits until that echo has gone through
+    // too before the next write.
+    const auto settleUntil = [] (const std::function<bool()>& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    };
     const char* const switches[] = { "Unity Gain", "Post Mode", "FX Bypass", "IR Volume Link", "IR Tilt Link",
                                      "Guitar EQ", "Harsh Control", "Harsh Delta", "Palm Mute Control",
                                      "Stereo L/R IR Mode" };
@@ -149,10 +165,15 @@ TEST (HostedPlugin, SwitchesReadBackAsZeroOrOneAndAStateRoundTripKeepsEveryValue
         auto* p = hosted::findParameter (*plugin, name);
         ASSERT_NE (p, nullptr) << name;
 
+        // Each in-between value is written over the state it snaps to, so
+        // that the host's write and the plug-in's answer about an earlier
+        // write cannot cross.
         for (const auto& [written, readBack] : { std::pair { 0.54f, 1.0f }, std::pair { 0.46f, 0.0f } })
         {
+            p->setValue (readBack);
+            settleUntil ([&] { return p->getValue() == readBack; });
             p->setValue (written);
-            settle();
+            settleUntil ([&] { return p->getValue() == readBack; });
             EXPECT_EQ (p->getValue(), readBack) << name << " written " << written;
         }
     }
@@ -165,7 +186,14 @@ TEST (HostedPlugin, SwitchesReadBackAsZeroOrOneAndAStateRoundTripKeepsEveryValue
     for (int i = 0; i < 36; ++i)
         params[i]->setValue (random.nextFloat());
 
-    settle();
+    settleUntil ([&]
+    {
+        for (const auto* name : switches)
+            if (const auto v = hosted::findParameter (*plugin, name)->getValue(); v != 0.0f && v != 1.0f)
+                return false;
+
+        return true;
+    });
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -175,7 +203,7 @@ TEST (HostedPlugin, SwitchesReadBackAsZeroOrOneAndAStateRoundTripKeepsEveryValue
         const float before = params[i]->getValue();
         params[i]->setValue (random.nextFloat());
         plugin->setStateInformation (state.getData(), (int) state.getSize());
-        settle();
+        settleUntil ([&] { return std::abs (params[i]->getValue() - before) <= 1.0e-4f; });
         EXPECT_NEAR (params[i]->getValue(), before, 1.0e-4f) << params[i]->getName (100);
     }
 }
