@@ -223,6 +223,9 @@ namespace
 
     // Refine 0.8, Body 0.5, Soul -0.3, as the morph weighs the variants.
     constexpr std::array<float, 6> morphWeights { 1.0f - 0.8f, 0.8f * (1.0f - 0.5f - 0.3f), 0.0f, 0.8f * 0.5f, 0.8f * 0.3f, 0.0f };
+
+    // Refine 0.6, Body -0.4, Soul 0.35: the other side of each.
+    constexpr std::array<float, 6> otherSideWeights { 1.0f - 0.6f, 0.6f * (1.0f - 0.4f - 0.35f), 0.6f * 0.4f, 0.0f, 0.0f, 0.6f * 0.35f };
 } // namespace
 
 TEST (SlotConvolver, EveryVariantMatchesADirectConvolution)
@@ -270,45 +273,50 @@ TEST (SlotConvolver, SettledWeightsPlayTheirSumAndMovingOnesTheVariantsFromOneHi
     // The request switches between the two ways every few hundred samples,
     // at block edges that fall anywhere in the partitions; both ways always
     // give the weighted sum of the same history.
-    const auto layout = layoutFor (rate, 128, 2);
-    SlotConvolver conv;
-    conv.prepare (layout);
-    const auto variants = makeVariants (12000, 2, 5);
-    conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
-
-    const int length = 60000;
-    const auto x = makeInput (length, 2, 1000, 131);
-    const auto run = play (conv, x, { 128, 77, 128 }, [] (int start)
+    // Each side of Body and of Soul is weighed by one of the two sets.
+    for (const auto& weights : { morphWeights, otherSideWeights })
     {
-        const bool settled = (start / 9000) % 2 == 0 || start > 40000;
-        return settled ? settledOn (asDouble (morphWeights)) : allVariants();
-    });
+        SCOPED_TRACE ("Body weight on the " + std::string (weights[3] > 0.0f ? "plus" : "minus") + " side");
+        const auto layout = layoutFor (rate, 128, 2);
+        SlotConvolver conv;
+        conv.prepare (layout);
+        const auto variants = makeVariants (12000, 2, 5);
+        conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
-    // Mix the variants where they were given as the audio path does: per sample, with the weights.
-    Signal mixed (2, std::vector<double> ((size_t) length, 0.0));
-    bool sawSum = false, sawVariants = false;
-
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < (size_t) length; ++i)
+        const int length = 60000;
+        const auto x = makeInput (length, 2, 1000, 131);
+        const auto run = play (conv, x, { 128, 77, 128 }, [&] (int start)
         {
-            if (run.sumGiven[i])
+            const bool settled = (start / 9000) % 2 == 0 || start > 40000;
+            return settled ? settledOn (asDouble (weights)) : allVariants();
+        });
+
+        // Mix the variants where they were given as the audio path does: per sample, with the weights.
+        Signal mixed (2, std::vector<double> ((size_t) length, 0.0));
+        bool sawSum = false, sawVariants = false;
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < (size_t) length; ++i)
             {
-                mixed[c][i] = run.sum[c][i];
-                sawSum = true;
-                continue;
+                if (run.sumGiven[i])
+                {
+                    mixed[c][i] = run.sum[c][i];
+                    sawSum = true;
+                    continue;
+                }
+
+                sawVariants = true;
+
+                for (size_t k = 0; k < 6; ++k)
+                    mixed[c][i] += weights[k] * run.variants[k][c][i];
             }
 
-            sawVariants = true;
-
-            for (size_t k = 0; k < 6; ++k)
-                mixed[c][i] += morphWeights[k] * run.variants[k][c][i];
-        }
-
-    EXPECT_TRUE (sawSum) << "the sum never took over";
-    EXPECT_TRUE (sawVariants);
-    EXPECT_TRUE (run.sumGiven.back()) << "settled for 20000 samples, the sum plays";
-    expectClose (mixed, direct (x, variants, asDouble (morphWeights)), 2.0e-5, "weighted");
-    EXPECT_TRUE (conv.sumFormedFor (morphWeights));
+        EXPECT_TRUE (sawSum) << "the sum never took over";
+        EXPECT_TRUE (sawVariants);
+        EXPECT_TRUE (run.sumGiven.back()) << "settled for 20000 samples, the sum plays";
+        expectClose (mixed, direct (x, variants, asDouble (weights)), 2.0e-5, "weighted");
+        EXPECT_TRUE (conv.sumFormedFor (weights));
+    }
 }
 
 TEST (SlotConvolver, ASingleWeightOfOnePlaysItsVariantAtOnce)
