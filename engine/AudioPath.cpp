@@ -66,27 +66,6 @@ namespace
             return gains;
         }
     };
-
-    /** The six variant samples of one slot at one channel and sample. */
-    struct VariantSamples
-    {
-        const float* const* work;
-
-        float morph (int i, float r, float b, float s) const noexcept
-        {
-            const float o = work[0][i];
-            const float n = work[1][i];
-            float v = n;
-
-            if (std::abs (b) > variantThreshold)
-                v = n + std::abs (b) * ((b > 0.0f ? work[3][i] : work[2][i]) - n);
-
-            if (std::abs (s) > variantThreshold)
-                v = v + std::abs (s) * ((s > 0.0f ? work[5][i] : work[4][i]) - n);
-
-            return (v - o) * r + o;
-        }
-    };
 } // namespace
 
 //==============================================================================
@@ -159,8 +138,11 @@ void AudioPath::prepare (double newSampleRate, int maxBlockSize, int newNumChann
 
     preparePalmMuteSplit (chain, sampleRate, numChannels);
 
-    sizeWorkBuffers (workBuffersA, numChannels, preparedBlockSize);
-    sizeWorkBuffers (workBuffersB, numChannels, preparedBlockSize);
+    morphA.setSize (numChannels, preparedBlockSize, false, false, true);
+    morphB.setSize (numChannels, preparedBlockSize, false, false, true);
+
+    for (auto& w : blockWeights)
+        w.assign ((size_t) preparedBlockSize, 0.0f);
     detectorBuffer.setSize (numChannels, preparedBlockSize, false, false, true);
     fftScratch.reserve (fftScratchBytesFor (preparedBlockSize, layoutFor (sampleRate, preparedBlockSize, numChannels).tailSize));
 
@@ -269,52 +251,35 @@ void AudioPath::processPostMode (juce::AudioBuffer<float>& buffer, int ch, const
     clearChannelsFrom (buffer, ch);
 }
 
-bool AudioPath::runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
-                                   int ch, const BlockControls& controls) noexcept
+SlotConvolver::BlockWeights AudioPath::weighBlock (int n) noexcept
 {
-    const int n = block.getNumSamples();
-    SlotConvolver::Request request;
+    // The smoothers' own values over the block, read ahead from copies: the
+    // mix below steps the smoothers themselves.
+    auto r = refineSmoother;
+    auto b = bodySmoother;
+    auto s = soulSmoother;
 
-    // Both smoothers glide in a straight line from their current value to the
-    // target within the block, so only the sides they touch are heard.
-    const float bc = bodySmoother.getCurrentValue();
-    const float sc = soulSmoother.getCurrentValue();
-    const float bt = controls.body;
-    const float st = controls.soul;
+    SlotConvolver::BlockWeights weights;
+    weights.settled = ! r.isSmoothing() && ! b.isSmoothing() && ! s.isSmoothing();
 
-    request.variants[(size_t) variantIndex (IrVariant::Aligned)] = true;
-    request.variants[(size_t) variantIndex (IrVariant::Neutral)] = true;
-    request.variants[(size_t) variantIndex (IrVariant::BodyMinus)] = bc < -variantThreshold || bt < -variantThreshold;
-    request.variants[(size_t) variantIndex (IrVariant::BodyPlus)] = bc > variantThreshold || bt > variantThreshold;
-    request.variants[(size_t) variantIndex (IrVariant::SoulMinus)] = sc < -variantThreshold || st < -variantThreshold;
-    request.variants[(size_t) variantIndex (IrVariant::SoulPlus)] = sc > variantThreshold || st > variantThreshold;
+    for (size_t v = 0; v < blockWeights.size(); ++v)
+        weights.perSample[v] = blockWeights[v].data();
 
-    // While Refine, Body and Soul stand still the morph is one fixed weighted
-    // sum of the variants, which the convolver plays as one IR.
-    request.settled = ! refineSmoother.isSmoothing() && ! bodySmoother.isSmoothing() && ! soulSmoother.isSmoothing();
-
-    if (request.settled)
+    for (int i = 0; i < n; ++i)
     {
-        // As the per-sample morph, which passes over a Body or Soul this close to 0.
-        const auto w = morphWeights (refineSmoother.getCurrentValue(), std::abs (bc) > variantThreshold ? bc : 0.0f,
-                                     std::abs (sc) > variantThreshold ? sc : 0.0f);
+        const float rv = r.getNextValue();
+        const float bv = b.getNextValue();
+        const float sv = s.getNextValue();
+
+        // A Body or Soul this close to 0 weighs neither of its sides.
+        const auto w = morphWeights (rv, std::abs (bv) > variantThreshold ? bv : 0.0f,
+                                     std::abs (sv) > variantThreshold ? sv : 0.0f);
 
         for (size_t v = 0; v < w.size(); ++v)
-            request.weights[v] = (float) w[v];
+            blockWeights[v][(size_t) i] = (float) w[v];
     }
 
-    std::array<float* const*, numIrVariants> outputs {};
-
-    for (size_t v = 0; v < outputs.size(); ++v)
-    {
-        if (request.variants[v])
-            work.buffers[v].setSize (ch, n, false, false, true);
-
-        outputs[v] = work.buffers[v].getArrayOfWritePointers();
-    }
-
-    work.sum.setSize (ch, n, false, false, true);
-    return slot.convolver.process (block.getArrayOfReadPointers(), ch, n, request, outputs, work.sum.getArrayOfWritePointers());
+    return weights;
 }
 
 void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool stereoLr, bool readyA, bool readyB,
@@ -325,35 +290,38 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
     auto& slotA = slots.playing (Slot::A);
     auto& slotB = slots.playing (Slot::B);
 
-    // Whether a slot's block is the weighted sum of its variants, or the variants themselves.
-    const bool sumA = readyA && runSlotConvolvers (slotA, workBuffersA, buffer, ch, controls);
-    const bool sumB = readyB && runSlotConvolvers (slotB, workBuffersB, buffer, ch, controls);
+    // Each slot's convolver plays its morph: the variants weighed per sample.
+    if (readyA || readyB)
+    {
+        const auto weights = weighBlock (n);
+
+        for (auto [ready, slot, morph] : { std::tuple { readyA, &slotA, &morphA }, std::tuple { readyB, &slotB, &morphB } })
+        {
+            if (! ready)
+                continue;
+
+            morph->setSize (ch, n, false, false, true);
+            slot->convolver.process (buffer.getArrayOfReadPointers(), ch, n, weights, morph->getArrayOfWritePointers());
+        }
+    }
 
     const float c = tiltCoefficient (sampleRate);
 
     auto detector = viewOf (detectorBuffer, ch, 0, n);
 
-    // Per channel: the six variant outputs of each slot, the output and the detector.
-    std::array<std::array<const float*, numIrVariants>, 2> variantsA {}, variantsB {};
-    std::array<const float*, 2> summedA {}, summedB {};
+    // Per channel: each slot's morph, the output and the detector.
+    std::array<const float*, 2> morphedA {}, morphedB {};
     std::array<float*, 2> out {}, det {};
 
     for (int k = 0; k < ch; ++k)
     {
-        for (size_t v = 0; v < (size_t) numIrVariants; ++v)
-        {
-            variantsA[(size_t) k][v] = readyA ? workBuffersA.buffers[v].getReadPointer (k) : nullptr;
-            variantsB[(size_t) k][v] = readyB ? workBuffersB.buffers[v].getReadPointer (k) : nullptr;
-        }
-
-        summedA[(size_t) k] = sumA ? workBuffersA.sum.getReadPointer (k) : nullptr;
-        summedB[(size_t) k] = sumB ? workBuffersB.sum.getReadPointer (k) : nullptr;
-
+        morphedA[(size_t) k] = readyA ? morphA.getReadPointer (k) : nullptr;
+        morphedB[(size_t) k] = readyB ? morphB.getReadPointer (k) : nullptr;
         out[(size_t) k] = buffer.getWritePointer (k);
         det[(size_t) k] = detector.getWritePointer (k);
     }
 
-    MorphGainCache morphA, morphB;
+    MorphGainCache gainA, gainB;
     TiltGainCache tiltA, tiltB;
 
     for (int i = 0; i < n; ++i)
@@ -370,23 +338,19 @@ void AudioPath::processSlots (juce::AudioBuffer<float>& buffer, int ch, bool ste
         float mA = 1.0f, mB = 1.0f;
 
         if (readyA)
-            mA = morphA.get (slotA.gramMatrix, r, b, s);
+            mA = gainA.get (slotA.gramMatrix, r, b, s);
 
         if (readyB)
-            mB = morphB.get (slotB.gramMatrix, r, b, s);
+            mB = gainB.get (slotB.gramMatrix, r, b, s);
 
         const float wA = readyA ? (readyB ? 1.0f - w : 1.0f) : 0.0f;
         const float wB = readyB ? (readyA ? w : 1.0f) : 0.0f;
 
         for (size_t k = 0; k < (size_t) ch; ++k)
         {
-            // A slot's morph: the weighted sum its convolver played, or the
-            // variants mixed here with this sample's weights. The slots'
-            // loudness gains are in their IRs.
-            const float morphedA = sumA ? summedA[k][i] : readyA ? VariantSamples { variantsA[k].data() }.morph (i, r, b, s) : 0.0f;
-            const float morphedB = sumB ? summedB[k][i] : readyB ? VariantSamples { variantsB[k].data() }.morph (i, r, b, s) : 0.0f;
-            const float yA = readyA ? gainsA.process (morphedA * mA, tiltStateA[k], c) : 0.0f;
-            const float yB = readyB ? gainsB.process (morphedB * mB, tiltStateB[k], c) : 0.0f;
+            // The slots' loudness gains are in their IRs.
+            const float yA = readyA ? gainsA.process (morphedA[k][i] * mA, tiltStateA[k], c) : 0.0f;
+            const float yB = readyB ? gainsB.process (morphedB[k][i] * mB, tiltStateB[k], c) : 0.0f;
 
             float mixed, listened;
 

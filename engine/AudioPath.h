@@ -79,18 +79,18 @@ private:
     void processPostMode (juce::AudioBuffer<float>& buffer, int numChannels, const BlockControls& controls) noexcept;
     void processSlots (juce::AudioBuffer<float>& buffer, int numChannels, bool stereoLr, bool readyA, bool readyB,
                        const BlockControls& controls, SlotBank& slots) noexcept;
-    /** Returns whether the work buffers' sum holds the slot's morph (the
-        weights stood still), else the variants the morph reads do. */
-    bool runSlotConvolvers (ConvolverBank& slot, SlotWorkBuffers& work, const juce::AudioBuffer<float>& block,
-                            int numChannels, const BlockControls& controls) noexcept;
+    /** The six variants' morph weights at each sample of the next n, as
+        Refine, Body and Soul will glide over them. */
+    SlotConvolver::BlockWeights weighBlock (int n) noexcept;
     void applyOutputRamp (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     double sampleRate = 44100.0;
     int numChannels = 2;
     int preparedBlockSize = 0; ///< longer host blocks are played in pieces of this size
 
-    SlotWorkBuffers workBuffersA;
-    SlotWorkBuffers workBuffersB;
+    // Each slot's morph of the block, and the variants' weights over it.
+    juce::AudioBuffer<float> morphA, morphB;
+    std::array<std::vector<float>, numIrVariants> blockWeights;
     juce::AudioBuffer<float> detectorBuffer;
 
     Smoother refineSmoother;

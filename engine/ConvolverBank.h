@@ -74,20 +74,6 @@ struct ConvolverBank
     std::atomic<bool> ready { false };
 };
 
-/** The current block convolved with each of a slot's variant IRs, and with
-    their weighted sum while the morph's weights stand still. */
-struct SlotWorkBuffers
-{
-    std::array<juce::AudioBuffer<float>, numIrVariants> buffers;
-    juce::AudioBuffer<float> sum;
-
-    juce::AudioBuffer<float>& operator[] (IrVariant v) noexcept { return buffers[(size_t) variantIndex (v)]; }
-};
-
-/** Sizes every buffer without keeping its contents; memory already large
-    enough is reused, so this does not allocate on the audio thread. */
-void sizeWorkBuffers (SlotWorkBuffers& work, int numChannels, int numSamples);
-
 /** The A/B blend as the engine uses it: clamped to 0..1, with both ends
     snapped so that a nearly-full blend plays one slot alone. */
 float snapBlend (float x) noexcept;

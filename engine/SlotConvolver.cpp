@@ -49,24 +49,6 @@ namespace
             accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
         }
     }
-
-    bool isUnit (const std::array<float, 6>& w, int& which) noexcept
-    {
-        which = -1;
-
-        for (int i = 0; i < 6; ++i)
-        {
-            if (w[(size_t) i] == 0.0f)
-                continue;
-
-            if (w[(size_t) i] != 1.0f || which >= 0)
-                return false;
-
-            which = i;
-        }
-
-        return which >= 0;
-    }
 } // namespace
 
 //==============================================================================
@@ -99,7 +81,12 @@ void SlotConvolver::prepare (const ConvolverLayout& newLayout)
     for (auto& slot : sets)
     {
         slot.set.reset();
+        slot.base = -1;
         slot.streams.assign (numSlotKinds, {});
+        slot.alpha.assign ((size_t) layout.headSize, 0.0f);
+
+        for (auto& c : slot.coefficients)
+            c.assign ((size_t) layout.headSize, 0.0f);
 
         for (auto& s : slot.streams)
         {
@@ -113,11 +100,13 @@ void SlotConvolver::prepare (const ConvolverLayout& newLayout)
     fftWork.assign ((size_t) 4 * (size_t) layout.tailSize + 4, 0.0f);
     tailScratch.assign ((size_t) 2 * (size_t) tailBins, 0.0f);
     fadeGains.assign ((size_t) layout.headSize, 0.0f);
-    mixScratch.assign ((size_t) layout.headSize, 0.0f);
+    kindScratch.assign ((size_t) layout.headSize, 0.0f);
+    mixScratch = sized ((size_t) layout.headSize);
     fade.reset (layout.sampleRate, fadeSeconds);
 
     current = 0;
-    fading = incomingReady = forming = false;
+    fading = incomingReady = false;
+    formingKind = -1;
     delete mailbox.exchange (nullptr);
     delete retired.exchange (nullptr);
     waitingToRetire.reset();
@@ -137,12 +126,12 @@ std::unique_ptr<SlotIrSet> SlotConvolver::installNow (std::unique_ptr<SlotIrSet>
     auto previous = std::move (sets[(size_t) current].set);
     sets[(size_t) current].set = std::move (set);
     sets[(size_t) (1 - current)].set.reset();
-    fading = incomingReady = forming = false;
+    fading = incomingReady = false;
+    formingKind = -1;
     heard = false; // the next block starts from silence
 
     for (auto& slot : sets)
-        for (auto& s : slot.streams)
-            s.forget();
+        slot.reset();
 
     return previous;
 }
@@ -165,7 +154,25 @@ bool SlotConvolver::changeInFlight() const noexcept
 bool SlotConvolver::sumFormedFor (const std::array<float, 6>& weights) const noexcept
 {
     const auto& set = sets[(size_t) current].set;
-    return set != nullptr && set->formed && set->formedWeights == weights;
+
+    if (set == nullptr)
+        return false;
+
+    for (size_t i = 0; i < set->formed.size(); ++i)
+        if (set->formed[i] && set->formedWeights[i] == weights)
+            return true;
+
+    return false;
+}
+
+void SlotConvolver::SetSlot::reset() noexcept
+{
+    base = -1;
+    plan = {};
+    numKinds = 0;
+
+    for (auto& s : streams)
+        s.forget();
 }
 
 //==============================================================================
@@ -230,28 +237,29 @@ void SlotConvolver::takeIncoming() noexcept
     auto& target = sets[(size_t) (sets[(size_t) current].set == nullptr ? current : 1 - current)];
     retire (std::move (target.set));
     target.set = std::move (set);
-
-    for (auto& s : target.streams)
-        s.forget();
+    target.reset();
 
     if (&target != &sets[(size_t) current])
     {
         incomingReady = true;
         incomingSince = tailStep;
     }
+
+    planFor (target); // what it plays, or works out ahead, for the rest of the block
 }
 
-void SlotConvolver::formSum (const std::array<float, 6>& weights, int numSamples) noexcept
+void SlotConvolver::formSum (int kind, const std::array<float, 6>& weights, int numSamples) noexcept
 {
     auto* set = sets[(size_t) current].set.get();
+    auto& formed = set->formed[(size_t) (kind - firstSumKind)];
 
-    if (! forming || formingWeights != weights)
+    if (formingKind != kind || formingWeights != weights)
     {
-        forming = true;
+        formingKind = kind;
         formingWeights = weights;
         formDone = 0;
-        set->formed = false;
-        sets[(size_t) current].streams[combinedKind].forget();
+        formed = false;
+        sets[(size_t) current].streams[(size_t) kind].forget();
     }
 
     // A unit is one partition of one channel; the sum is formed over a few
@@ -270,7 +278,7 @@ void SlotConvolver::formSum (const std::array<float, 6>& weights, int numSamples
         const auto offset = isHead ? (size_t) p * (size_t) (2 * headBins)
                                    : (size_t) set->numHeadParts * (size_t) (2 * headBins) + (size_t) (p - set->numHeadParts) * (size_t) (2 * tailBins);
 
-        float* __restrict sum = set->spectra (combinedKind, c) + offset;
+        float* __restrict sum = set->spectra (kind, c) + offset;
         std::fill (sum, sum + floats, 0.0f);
 
         for (int v = 0; v < 6; ++v)
@@ -289,9 +297,9 @@ void SlotConvolver::formSum (const std::array<float, 6>& weights, int numSamples
 
     if (formDone == total)
     {
-        forming = false;
-        set->formed = true;
-        set->formedWeights = weights;
+        formingKind = -1;
+        formed = true;
+        set->formedWeights[(size_t) (kind - firstSumKind)] = weights;
     }
 }
 
@@ -497,15 +505,210 @@ void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, in
     }
 }
 
+
 //==============================================================================
-bool SlotConvolver::process (const float* const* input, int numChannels, int numSamples, const Request& request,
-                             const std::array<float* const*, 6>& variantOut, float* const* sumOut) noexcept
+SlotConvolver::Plan SlotConvolver::planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w,
+                                              int numSamples, float* alpha, const std::array<float*, 6>& coefficients) noexcept
+{
+    // A coefficient this small leaves out a variant by at most -120 dB of its
+    // output: what the float arithmetic of the mix itself gives.
+    constexpr float negligible = 1.0e-6f;
+    // Scaling the base by more than this would cancel its own output against
+    // the variants' and lose precision.
+    constexpr float mostScale = 2.0f;
+
+    const auto anySample = [numSamples] (auto&& predicate)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (predicate (i))
+                return true;
+
+        return false;
+    };
+
+    Plan best;
+
+    for (size_t v = 0; v < 6; ++v)
+    {
+        best.variants[v] = anySample ([&] (int i) { return w[v][i] != 0.0f; });
+        best.streams += best.variants[v] ? 1 : 0;
+    }
+
+    int scaleWith = -2; // -2: no base, -1: the base as it is, else the variant it scales with
+
+    if (baseWeights != nullptr)
+    {
+        const auto& w0 = *baseWeights;
+
+        Plan moved { true, {}, 1 };
+
+        for (size_t v = 0; v < 6; ++v)
+        {
+            moved.variants[v] = anySample ([&] (int i) { return w[v][i] != w0[v]; });
+            moved.streams += moved.variants[v] ? 1 : 0;
+        }
+
+        if (moved.streams <= best.streams) // the base goes on playing where it costs nothing more
+        {
+            best = moved;
+            scaleWith = -1;
+        }
+
+        for (size_t k = 0; k < 6; ++k)
+        {
+            if (! (std::abs (w0[k]) >= 0.05f))
+                continue;
+
+            const float inverse = 1.0f / w0[k];
+
+            if (anySample ([&] (int i) { const float a = w[k][i] * inverse; return ! (a >= 0.0f && a <= mostScale); }))
+                continue;
+
+            Plan scaled { true, {}, 1 };
+
+            for (size_t v = 0; v < 6; ++v)
+            {
+                scaled.variants[v] = v != k && anySample ([&] (int i)
+                {
+                    return std::abs (w[v][i] - w[k][i] * inverse * w0[v]) > negligible;
+                });
+                scaled.streams += scaled.variants[v] ? 1 : 0;
+            }
+
+            if (scaled.streams < best.streams)
+            {
+                best = scaled;
+                scaleWith = (int) k;
+            }
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        alpha[i] = scaleWith == -2 ? 0.0f : scaleWith == -1 ? 1.0f : w[(size_t) scaleWith][i] / (*baseWeights)[(size_t) scaleWith];
+
+    for (size_t v = 0; v < 6; ++v)
+        if (best.variants[v])
+            for (int i = 0; i < numSamples; ++i)
+                coefficients[v][i] = best.base ? w[v][i] - alpha[i] * (*baseWeights)[v] : w[v][i];
+
+    return best;
+}
+
+void SlotConvolver::planFor (SetSlot& s) noexcept
+{
+    s.numKinds = 0;
+
+    if (s.set == nullptr || blockWeights == nullptr)
+        return;
+
+    const auto* baseWeights = s.base >= 0 ? &s.set->formedWeights[(size_t) (s.base - firstSumKind)] : nullptr;
+    std::array<float*, 6> coefficients {};
+
+    for (size_t v = 0; v < 6; ++v)
+        coefficients[v] = s.coefficients[v].data();
+
+    s.plan = planMorph (baseWeights, blockWeights->perSample, blockLength, s.alpha.data(), coefficients);
+
+    if (! s.plan.base)
+        s.base = -1; // dropped: once behind, a base would have to catch up whole
+
+    if (s.plan.base)
+        s.kinds[(size_t) s.numKinds++] = s.base;
+
+    for (int v = 0; v < 6; ++v)
+        if (s.plan.variants[(size_t) v])
+            s.kinds[(size_t) s.numKinds++] = v;
+}
+
+bool SlotConvolver::playReady (SetSlot& s, int kind, int channels) const noexcept
+{
+    const auto& stream = s.streams[(size_t) kind];
+    return s.set->numTailParts == 0 || stream.playStep == tailStep
+        || (stream.nextStep == tailStep && stream.nextDone >= channels * (s.set->numTailParts + 1));
+}
+
+void SlotConvolver::takeOverFormedSum (SetSlot& s, const std::array<float, 6>& weights, int channels) noexcept
+{
+    const int pending = s.pendingKind();
+    const auto index = (size_t) (pending - firstSumKind);
+
+    if (s.set->formed[index] && s.set->formedWeights[index] == weights && playReady (s, pending, channels))
+        s.base = pending;
+}
+
+void SlotConvolver::morphInto (SetSlot& s, int channels, int at, int count, float* const* out) noexcept
+{
+    if (s.set == nullptr || s.numKinds == 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::fill (out[c], out[c] + count, 0.0f);
+
+        return;
+    }
+
+    for (int k = 0; k < s.numKinds; ++k)
+    {
+        ensureHeadSum (s, s.kinds[(size_t) k], channels);
+        ensureTailPlay (s, s.kinds[(size_t) k], channels);
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* o = out[c];
+
+        for (int k = 0; k < s.numKinds; ++k)
+        {
+            const int kind = s.kinds[(size_t) k];
+            const bool isBase = kind >= firstSumKind;
+            const float* gain = (isBase ? s.alpha : s.coefficients[(size_t) kind]).data() + at;
+            float* y = kindScratch.data();
+
+            headOutput (s, kind, c, headFill, count, y);
+
+            if (k == 0)
+                for (int i = 0; i < count; ++i)
+                    o[i] = gain[i] * y[i];
+            else
+                for (int i = 0; i < count; ++i)
+                    o[i] += gain[i] * y[i];
+        }
+    }
+}
+
+//==============================================================================
+void SlotConvolver::process (const float* const* input, int numChannels, int numSamples, const BlockWeights& weights,
+                             float* const* out) noexcept
 {
     const int channels = std::min (numChannels, layout.numChannels);
 
     if (channels <= 0 || numSamples <= 0 || layout.headSize == 0)
-        return false;
+        return;
 
+    // The plans hold a head partition of samples; a longer block goes in parts.
+    for (int done = 0; done < numSamples;)
+    {
+        const int part = std::min (numSamples - done, layout.headSize);
+        std::array<const float*, 64> in {};
+        std::array<float*, 64> o {};
+        BlockWeights w { {}, weights.settled };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            in[(size_t) c] = input[c] + done;
+            o[(size_t) c] = out[c] + done;
+        }
+
+        for (size_t v = 0; v < 6; ++v)
+            w.perSample[v] = weights.perSample[v] + done;
+
+        processPart (in.data(), channels, part, w, o.data());
+        done += part;
+    }
+}
+
+void SlotConvolver::processPart (const float* const* input, int channels, int numSamples, const BlockWeights& weights,
+                                 float* const* out) noexcept
+{
     products = 0;
 
     if (! heard)
@@ -525,60 +728,51 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
     if (sets[(size_t) current].set == nullptr)
         takeIncoming(); // nothing plays yet: the first set needs no fade
 
-    auto* playing = sets[(size_t) current].set.get();
+    blockWeights = &weights;
+    blockLength = numSamples;
 
-    // Which outputs the block gives: the weighted sum as one output when the
-    // weights stand still and the sum is ready, else the variants asked for.
-    int sumKind = -1;
-    bool sumPredicted = false;
+    // Whether the weights stand still over the block, so that a weighted sum
+    // can be formed for them and take over.
+    still = weights.settled;
 
-    if (playing != nullptr && request.settled)
+    for (size_t v = 0; v < 6; ++v)
     {
-        int unit = -1;
+        stillWeights[v] = weights.perSample[v][0];
 
-        if (isUnit (request.weights, unit))
-        {
-            sumKind = unit;
-        }
-        else if (! fading && ! incomingReady)
-        {
-            if (playing->formed && playing->formedWeights == request.weights)
-            {
-                sumPredicted = true;
-                const auto& stream = sets[(size_t) current].streams[combinedKind];
+        for (int i = 1; i < numSamples && still; ++i)
+            still = weights.perSample[v][i] == stillWeights[v];
+    }
 
-                if (playing->numTailParts == 0 || stream.playStep == tailStep
-                    || (stream.nextStep == tailStep && stream.nextDone >= channels * (playing->numTailParts + 1)))
-                    sumKind = combinedKind;
-            }
+    auto& playing = sets[(size_t) current];
+    int predicted = -1; // a formed sum that takes over once its tail is worked out
+
+    if (playing.set != nullptr && ! fading && ! incomingReady && still)
+    {
+        takeOverFormedSum (playing, stillWeights, channels);
+
+        const bool basePlaysThem = playing.base >= 0 && playing.set->formedWeights[(size_t) (playing.base - firstSumKind)] == stillWeights;
+        const int nonZero = (int) std::count_if (stillWeights.begin(), stillWeights.end(), [] (float x) { return x != 0.0f; });
+
+        if (! basePlaysThem && nonZero > 1)
+        {
+            const int pending = playing.pendingKind();
+            const auto index = (size_t) (pending - firstSumKind);
+
+            if (playing.set->formed[index] && playing.set->formedWeights[index] == stillWeights)
+                predicted = pending;
             else
-            {
-                formSum (request.weights, numSamples);
-            }
+                formSum (pending, stillWeights, numSamples);
         }
     }
 
-    std::array<int, numSlotKinds> kinds {};
-    int numKinds = 0;
+    planFor (playing);
 
-    if (sumKind >= 0)
-        kinds[(size_t) numKinds++] = sumKind;
-    else
-        for (int v = 0; v < 6; ++v)
-            if (request.variants[(size_t) v])
-                kinds[(size_t) numKinds++] = v;
-
-    std::array<int, numSlotKinds> foreseen = kinds;
-    int numForeseen = numKinds;
-
-    if (sumPredicted && sumKind != combinedKind)
-        foreseen[(size_t) numForeseen++] = combinedKind;
-
-    const auto destination = [&] (int kind) { return kind == sumKind ? sumOut : variantOut[(size_t) kind]; };
+    if (fading || incomingReady)
+        planFor (sets[(size_t) (1 - current)]);
 
     for (int pos = 0; pos < numSamples;)
     {
-        if (tailFill == 0 && sumKind != combinedKind)
+        if (tailFill == 0)
             takeIncoming();
 
         auto& now = sets[(size_t) current];
@@ -593,66 +787,54 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
 
         transformHeadFrame (channels);
 
+        std::array<float*, 64> to {};
+
+        for (int c = 0; c < channels; ++c)
+            to[(size_t) c] = out[c] + pos;
+
+        morphInto (now, channels, pos, count, to.data());
+
         if (fading)
+        {
+            // As JUCE mixes its previous and current engines.
             for (int i = 0; i < count; ++i)
                 fadeGains[(size_t) i] = fade.getNextValue();
 
-        for (int k = 0; k < numKinds; ++k)
-        {
-            const int kind = kinds[(size_t) k];
-            float* const* out = destination (kind);
+            std::array<float*, 64> old {};
 
-            if (now.set == nullptr)
-            {
-                for (int c = 0; c < channels; ++c)
-                    std::fill (out[c] + pos, out[c] + pos + count, 0.0f);
-                continue;
-            }
+            for (int c = 0; c < channels; ++c)
+                old[(size_t) c] = mixScratch[(size_t) c].data();
 
-            ensureHeadSum (now, kind, channels);
-            ensureTailPlay (now, kind, channels);
-
-            if (fading)
-            {
-                ensureHeadSum (other, kind, channels);
-                ensureTailPlay (other, kind, channels);
-            }
+            morphInto (other, channels, pos, count, old.data());
 
             for (int c = 0; c < channels; ++c)
             {
-                headOutput (now, kind, c, headFill, count, out[c] + pos);
+                float* o = to[(size_t) c];
+                const float* p = old[(size_t) c];
 
-                if (fading)
-                {
-                    // As JUCE mixes its previous and current engines.
-                    headOutput (other, kind, c, headFill, count, mixScratch.data());
-                    float* o = out[c] + pos;
-
-                    for (int i = 0; i < count; ++i)
-                        o[i] = o[i] * (1.0f - fadeGains[(size_t) i]) + mixScratch[(size_t) i] * fadeGains[(size_t) i];
-                }
+                for (int i = 0; i < count; ++i)
+                    o[i] = o[i] * (1.0f - fadeGains[(size_t) i]) + p[i] * fadeGains[(size_t) i];
             }
         }
 
         headFill += count;
         tailFill += count;
 
-        if (now.set != nullptr)
-        {
-            for (int k = 0; k < numForeseen; ++k)
-            {
-                advanceTailNext (now, foreseen[(size_t) k], channels, tailFill, count);
+        for (int k = 0; k < now.numKinds; ++k)
+            advanceTailNext (now, now.kinds[(size_t) k], channels, tailFill, count);
 
-                if (fading || incomingReady)
-                    if (other.set != nullptr && foreseen[(size_t) k] != combinedKind)
-                        advanceTailNext (other, foreseen[(size_t) k], channels, tailFill, count);
-            }
-        }
+        if (predicted >= 0 && &now == &playing)
+            advanceTailNext (now, predicted, channels, tailFill, count);
+
+        if (fading || incomingReady)
+            for (int k = 0; k < other.numKinds; ++k)
+                advanceTailNext (other, other.kinds[(size_t) k], channels, tailFill, count);
 
         if (fading && ! fade.isSmoothing())
         {
             fading = false;
             retire (std::move (other.set));
+            other.reset();
         }
 
         if (headFill == layout.headSize)
@@ -669,7 +851,7 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
                 incomingReady = false;
                 current = 1 - current;
                 fading = true;
-                forming = false;
+                formingKind = -1;
                 fade.setCurrentAndTargetValue (1.0f);
                 fade.setTargetValue (0.0f);
             }
@@ -678,8 +860,8 @@ bool SlotConvolver::process (const float* const* input, int numChannels, int num
         pos += count;
     }
 
+    blockWeights = nullptr;
     busy.store (fading || incomingReady || waitingToRetire != nullptr);
-    return sumKind >= 0;
 }
 
 } // namespace hollvane

@@ -54,20 +54,19 @@ public:
     //==============================================================================
     // The audio thread.
 
-    /** What the caller reads of one block. */
-    struct Request
+    /** The morph's weights over one block: each variant's weight at each
+        sample, and whether the morph's controls stand still over the block. */
+    struct BlockWeights
     {
-        std::array<bool, 6> variants {}; ///< the variant outputs read when the weighted sum is not given
-        bool settled = false;            ///< the weights stand still over the whole block
-        std::array<float, 6> weights {}; ///< the weights, when settled
+        std::array<const float*, 6> perSample {};
+        bool settled = false;
     };
 
     /** Convolves numSamples of input (numChannels, at most the layout's)
-        and writes either the weighted sum to sumOut (returning true) or the
-        requested variants to variantOut (returning false). Output channels
-        that are not written are left as they were. */
-    bool process (const float* const* input, int numChannels, int numSamples, const Request& request,
-                  const std::array<float* const*, 6>& variantOut, float* const* sumOut) noexcept;
+        and writes the morph, the per-sample weighted sum of the variants'
+        outputs, to out. Channels past the layout's are left as they were. */
+    void process (const float* const* input, int numChannels, int numSamples, const BlockWeights& weights,
+                  float* const* out) noexcept;
 
     /** The slot sat a block out: it plays its next block from silence. */
     void skip() noexcept { heard = false; }
@@ -76,9 +75,27 @@ public:
         the measure of its work, for tests. */
     int productsInLastBlock() const noexcept { return products; }
 
-    /** Whether a weighted sum is formed for these weights and takes over at
-        the next tail step; for tests. */
+    /** Whether a weighted sum is formed for these weights, for tests. */
     bool sumFormedFor (const std::array<float, 6>& weights) const noexcept;
+
+    /** How the morph of one block is put together from what a set plays: a
+        playing weighted sum (the base, of weights w0) scaled by alpha, plus
+        each variant v the plan names times coefficient c_v, per sample. */
+    struct Plan
+    {
+        bool base = false;
+        std::array<bool, 6> variants {};
+        int streams = 0; ///< outputs worked out: the base and the variants
+    };
+
+    /** The cheapest plan for a block of weights w, given the base's weights
+        when a base plays: the variants alone; the base plus every variant
+        whose weight moved off the base's; or the base scaled with one
+        variant's weight plus the variants that do not scale with it (a
+        Refine move needs only the Aligned variant beside the base).
+        Fills alpha and the coefficients per sample. */
+    static Plan planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w, int numSamples,
+                           float* alpha, const std::array<float*, 6>& coefficients) noexcept;
 
 private:
     /** One output of one set (a variant or the sum): its head's sum over
@@ -96,12 +113,29 @@ private:
     {
         std::unique_ptr<SlotIrSet> set;
         std::vector<Stream> streams; // numSlotKinds
+        int base = -1;               ///< the sum kind that plays as the base, or -1
+
+        // This block's plan, its outputs and the coefficients per sample.
+        Plan plan;
+        std::array<int, numSlotKinds> kinds {};
+        int numKinds = 0;
+        std::vector<float> alpha;
+        std::array<std::vector<float>, 6> coefficients;
+
+        void reset() noexcept;
+        int pendingKind() const noexcept { return base == firstSumKind ? firstSumKind + 1 : firstSumKind; }
     };
 
     void resetHistory() noexcept;
     void takeIncoming() noexcept;
     void retire (std::unique_ptr<SlotIrSet> set) noexcept;
-    void formSum (const std::array<float, 6>& weights, int numSamples) noexcept;
+    void processPart (const float* const* input, int channels, int numSamples, const BlockWeights& weights,
+                      float* const* out) noexcept;
+    void formSum (int kind, const std::array<float, 6>& weights, int numSamples) noexcept;
+    void takeOverFormedSum (SetSlot& s, const std::array<float, 6>& weights, int channels) noexcept;
+    void planFor (SetSlot& s) noexcept;
+    bool playReady (SetSlot& s, int kind, int channels) const noexcept;
+    void morphInto (SetSlot& s, int channels, int at, int count, float* const* out) noexcept;
 
     void transformHeadFrame (int numChannels) noexcept;
     void completeHeadFrame (int numChannels) noexcept;
@@ -139,12 +173,19 @@ private:
     bool heard = false;
     int products = 0;
 
-    // Forming the weighted sum.
+    // Forming a weighted sum.
     std::array<float, 6> formingWeights {};
-    bool forming = false;
+    int formingKind = -1;
     size_t formDone = 0;
 
-    std::vector<float> fftWork, tailScratch, fadeGains, mixScratch;
+    // The block being played: its weights, and whether they stand still.
+    const BlockWeights* blockWeights = nullptr;
+    int blockLength = 0;
+    bool still = false;
+    std::array<float, 6> stillWeights {};
+
+    std::vector<float> fftWork, tailScratch, fadeGains, kindScratch;
+    std::vector<std::vector<float>> mixScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotConvolver)
 };

@@ -10,8 +10,10 @@ namespace hollvane
 
 class SlotConvolver;
 
-inline constexpr int numSlotKinds = 7; ///< the six variants, then their weighted sum
-inline constexpr int combinedKind = 6;
+/** What a set plays: the six variants, then two weighted sums of them (one
+    that plays while the other is formed for new weights). */
+inline constexpr int numSlotKinds = 8;
+inline constexpr int firstSumKind = 6;
 
 /** How a slot convolver cuts its IRs. The head runs in partitions of
     headSize, one per host block at most, with no latency: every block
@@ -43,9 +45,9 @@ int tailSizeForHead (int headSize) noexcept;
 ConvolverLayout layoutFor (double sampleRate, int maxBlockSize, int numChannels) noexcept;
 
 /** A slot's six variant IRs, resampled to the processing rate and cut into
-    partition spectra for one layout, plus room for their weighted sum. Built
+    partition spectra for one layout, plus room for two weighted sums. Built
     off the audio thread; after that only the convolver that plays it writes
-    the weighted sum. */
+    the weighted sums. */
 class SlotIrSet
 {
 public:
@@ -62,7 +64,7 @@ public:
     int tailParts() const noexcept { return numTailParts; }
 
     /** Split spectrum (bins real parts, then bins imaginary parts) of one head
-        or tail partition; kind combinedKind is the weighted sum. */
+        or tail partition; kinds from firstSumKind on are the weighted sums. */
     const float* head (int kind, int channel, int part) const noexcept;
     const float* tail (int kind, int channel, int part) const noexcept;
 
@@ -78,9 +80,9 @@ private:
     size_t perChannel = 0; ///< floats of one kind and channel: head parts, then tail parts
     std::vector<float> data;
 
-    // The weighted sum, written by the audio thread as it forms it.
-    std::array<float, 6> formedWeights {};
-    bool formed = false;
+    // The weighted sums, written by the audio thread as it forms them.
+    std::array<std::array<float, 6>, 2> formedWeights {};
+    std::array<bool, 2> formed {};
 };
 
 /** JUCE's resampling of an IR to the processing rate, gain included. */

@@ -90,42 +90,52 @@ namespace
         return w;
     }
 
-    /** Plays an input through a convolver in host blocks, the sizes taken in
-        turn from a list, asking each block for what request(start) gives;
-        collects the outputs the convolver wrote (the sum or each variant). */
-    struct Run
+    /** The weights a block asks for: each variant's at the block's first
+        sample, plus slope per sample after it; settled when the morph's
+        controls stand still. */
+    struct Ask
     {
-        Signal sum;
-        std::array<Signal, 6> variants;
-        std::vector<bool> sumGiven; // per sample
+        std::array<float, 6> weights {};
+        std::array<float, 6> slope {};
+        bool settled = true;
+
+        float at (size_t v, int i) const { return weights[v] + slope[v] * (float) i; }
     };
 
-    template <typename RequestFor, typename BeforeBlock>
-    Run play (SlotConvolver& conv, const Signal& x, const std::vector<int>& blockSizes, RequestFor&& requestFor,
+    /** What the convolver played, and the weights it was asked for at each sample. */
+    struct Run
+    {
+        Signal out;
+        std::array<std::vector<float>, 6> weights;
+    };
+
+    /** Plays an input through a convolver in host blocks, the sizes taken in
+        turn from a list, asking each block for the weights askFor(start)
+        gives; beforeBlock(start) runs before each block. */
+    template <typename AskFor, typename BeforeBlock>
+    Run play (SlotConvolver& conv, const Signal& x, const std::vector<int>& blockSizes, AskFor&& askFor,
               BeforeBlock&& beforeBlock)
     {
         const int channels = (int) x.size();
         const int n = (int) x[0].size();
         Run run;
-        run.sum.assign ((size_t) channels, std::vector<double> ((size_t) n, 0.0));
+        run.out.assign ((size_t) channels, std::vector<double> ((size_t) n, 0.0));
 
-        for (auto& s : run.variants)
-            s.assign ((size_t) channels, std::vector<double> ((size_t) n, 0.0));
-
-        run.sumGiven.assign ((size_t) n, false);
+        for (auto& w : run.weights)
+            w.assign ((size_t) n, 0.0f);
 
         int maxBlock = 0;
         for (int b : blockSizes)
             maxBlock = std::max (maxBlock, b);
 
-        juce::AudioBuffer<float> in (channels, maxBlock), sumBuf (channels, maxBlock);
-        std::array<juce::AudioBuffer<float>, 6> out;
-        std::array<float* const*, 6> outPointers {};
+        juce::AudioBuffer<float> in (channels, maxBlock), out (channels, maxBlock);
+        std::array<std::vector<float>, 6> perSample;
+        SlotConvolver::BlockWeights weights;
 
-        for (size_t k = 0; k < 6; ++k)
+        for (size_t v = 0; v < 6; ++v)
         {
-            out[k].setSize (channels, maxBlock);
-            outPointers[k] = out[k].getArrayOfWritePointers();
+            perSample[v].resize ((size_t) maxBlock);
+            weights.perSample[v] = perSample[v].data();
         }
 
         size_t which = 0;
@@ -139,26 +149,18 @@ namespace
                 for (int i = 0; i < size; ++i)
                     in.setSample (c, i, (float) x[(size_t) c][(size_t) (start + i)]);
 
-            const auto request = requestFor (start);
-            const bool gaveSum = conv.process (in.getArrayOfReadPointers(), channels, size, request, outPointers,
-                                               sumBuf.getArrayOfWritePointers());
+            const Ask ask = askFor (start);
+            weights.settled = ask.settled;
+
+            for (size_t v = 0; v < 6; ++v)
+                for (int i = 0; i < size; ++i)
+                    run.weights[v][(size_t) (start + i)] = perSample[v][(size_t) i] = ask.at (v, i);
+
+            conv.process (in.getArrayOfReadPointers(), channels, size, weights, out.getArrayOfWritePointers());
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < size; ++i)
-                {
-                    const auto at = (size_t) (start + i);
-                    run.sumGiven[at] = gaveSum;
-
-                    if (gaveSum)
-                    {
-                        run.sum[(size_t) c][at] = sumBuf.getSample (c, i);
-                        continue;
-                    }
-
-                    for (size_t k = 0; k < 6; ++k)
-                        if (request.variants[k])
-                            run.variants[k][(size_t) c][at] = out[k].getSample (c, i);
-                }
+                    run.out[(size_t) c][(size_t) (start + i)] = out.getSample (c, i);
 
             start += size;
         }
@@ -166,10 +168,10 @@ namespace
         return run;
     }
 
-    template <typename RequestFor>
-    Run play (SlotConvolver& conv, const Signal& x, const std::vector<int>& blockSizes, RequestFor&& requestFor)
+    template <typename AskFor>
+    Run play (SlotConvolver& conv, const Signal& x, const std::vector<int>& blockSizes, AskFor&& askFor)
     {
-        return play (conv, x, blockSizes, std::forward<RequestFor> (requestFor), [] (int) {});
+        return play (conv, x, blockSizes, std::forward<AskFor> (askFor), [] (int) {});
     }
 
     double peakOf (const Signal& s)
@@ -192,25 +194,39 @@ namespace
                 ASSERT_NEAR (got[c][i], expected[c][i], tolerance) << what << ", channel " << c << ", sample " << i;
     }
 
-    SlotConvolver::Request allVariants()
+    Ask settledOn (const std::array<float, 6>& w)
     {
-        SlotConvolver::Request r;
-        r.variants.fill (true);
-        return r;
+        return { w, {}, true };
     }
 
-    SlotConvolver::Request settledOn (const std::array<double, 6>& w)
+    Ask unitAsk (int k)
     {
-        SlotConvolver::Request r;
-        r.settled = true;
+        Ask ask;
+        ask.weights[(size_t) k] = 1.0f;
+        return ask;
+    }
 
-        for (size_t k = 0; k < 6; ++k)
+    /** The direct convolution of each variant, mixed per sample with the
+        weights the run asked for. */
+    Signal directMorph (const Signal& x, const Variants& v, const Run& run)
+    {
+        Signal y (x.size(), std::vector<double> (x[0].size(), 0.0));
+
+        for (int k = 0; k < 6; ++k)
         {
-            r.weights[k] = (float) w[k];
-            r.variants[k] = w[k] != 0.0;
+            const auto& w = run.weights[(size_t) k];
+
+            if (std::all_of (w.begin(), w.end(), [] (float f) { return f == 0.0f; }))
+                continue;
+
+            const auto yk = direct (x, v, unitWeight (k));
+
+            for (size_t c = 0; c < y.size(); ++c)
+                for (size_t i = 0; i < y[c].size(); ++i)
+                    y[c][i] += (double) w[i] * yk[c][i];
         }
 
-        return r;
+        return y;
     }
 
     std::array<double, 6> asDouble (const std::array<float, 6>& w)
@@ -224,8 +240,6 @@ namespace
     // Refine 0.8, Body 0.5, Soul -0.3, as the morph weighs the variants.
     constexpr std::array<float, 6> morphWeights { 1.0f - 0.8f, 0.8f * (1.0f - 0.5f - 0.3f), 0.0f, 0.8f * 0.5f, 0.8f * 0.3f, 0.0f };
 
-    // Refine 0.6, Body -0.4, Soul 0.35: the other side of each.
-    constexpr std::array<float, 6> otherSideWeights { 1.0f - 0.6f, 0.6f * (1.0f - 0.4f - 0.35f), 0.6f * 0.4f, 0.0f, 0.0f, 0.6f * 0.35f };
 } // namespace
 
 TEST (SlotConvolver, EveryVariantMatchesADirectConvolution)
@@ -250,72 +264,161 @@ TEST (SlotConvolver, EveryVariantMatchesADirectConvolution)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("blocks of " + std::to_string (c.maxBlock) + ", IR of " + std::to_string (c.irLength));
-        SlotConvolver conv;
         const auto layout = layoutFor (rate, c.maxBlock, c.channels);
-        conv.prepare (layout);
 
         // A mono IR set played in stereo lends its one channel to both.
         const auto variants = makeVariants (c.irLength, c.irLength % 2 == 1 ? 1 : c.channels, c.irLength);
-        conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
         const int length = c.irLength + 3 * layout.tailSize + 500;
         const bool longIr = c.irLength > 20000; // a shorter burst keeps the direct convolution quick
         const auto x = makeInput (length, c.channels, std::min (longIr ? 200 : 1500, length), longIr ? 8001 : 1777);
-        const auto run = play (conv, x, c.blocks, [] (int) { return allVariants(); });
 
         for (int k = 0; k < 6; ++k)
-            expectClose (run.variants[(size_t) k], direct (x, variants, unitWeight (k)), 2.0e-5, "variant " + std::to_string (k));
+        {
+            SlotConvolver conv;
+            conv.prepare (layout);
+            conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
+
+            const auto run = play (conv, x, c.blocks, [k] (int) { return unitAsk (k); });
+            expectClose (run.out, direct (x, variants, unitWeight (k)), 2.0e-5, "variant " + std::to_string (k));
+        }
     }
 }
 
-TEST (SlotConvolver, SettledWeightsPlayTheirSumAndMovingOnesTheVariantsFromOneHistory)
+TEST (SlotConvolver, TheMorphIsTheWeightedSumOfTheVariantsWhetherTheWeightsStandOrMove)
 {
-    // The request switches between the two ways every few hundred samples,
-    // at block edges that fall anywhere in the partitions; both ways always
-    // give the weighted sum of the same history.
-    // Each side of Body and of Soul is weighed by one of the two sets.
-    for (const auto& weights : { morphWeights, otherSideWeights })
+    // The weights stand still for a while (a weighted sum forms and takes
+    // over), then one control glides (Refine, Body or Soul, or all three),
+    // then they stand again, at block edges that fall anywhere in the
+    // partitions: whatever the convolver plays, the morph is the per-sample
+    // weighted sum of the variants over one history. Each side of Body and
+    // Soul is weighed by one of the two settings.
+    struct Glide { const char* what; std::array<float, 6> from, to; };
+
+    const auto weigh = [] (float r, float b, float s) -> std::array<float, 6>
     {
-        SCOPED_TRACE ("Body weight on the " + std::string (weights[3] > 0.0f ? "plus" : "minus") + " side");
-        const auto layout = layoutFor (rate, 128, 2);
+        const float ab = std::abs (b), as = std::abs (s);
+        return { 1.0f - r, r * (1.0f - ab - as), b < 0.0f ? r * ab : 0.0f, b > 0.0f ? r * ab : 0.0f,
+                 s < 0.0f ? r * as : 0.0f, s > 0.0f ? r * as : 0.0f };
+    };
+
+    const Glide glides[] = {
+        { "Refine", weigh (0.8f, 0.5f, -0.3f), weigh (0.3f, 0.5f, -0.3f) },
+        { "Body", weigh (0.8f, 0.5f, -0.3f), weigh (0.8f, 0.1f, -0.3f) },
+        { "Soul", weigh (0.6f, -0.4f, 0.35f), weigh (0.6f, -0.4f, 0.05f) },
+        { "all three", weigh (0.6f, -0.4f, 0.35f), weigh (0.9f, -0.1f, 0.2f) },
+        { "from Refine 0", weigh (0.0f, 0.5f, -0.3f), weigh (0.7f, 0.5f, -0.3f) },
+    };
+
+    const auto layout = layoutFor (rate, 128, 2);
+    const auto variants = makeVariants (12000, 2, 5);
+    const int length = 60000, glideFrom = 20000, glideTo = 26000;
+    const auto x = makeInput (length, 2, 1000, 131);
+
+    for (const auto& glide : glides)
+    {
+        SCOPED_TRACE (glide.what);
         SlotConvolver conv;
         conv.prepare (layout);
-        const auto variants = makeVariants (12000, 2, 5);
         conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
-        const int length = 60000;
-        const auto x = makeInput (length, 2, 1000, 131);
+        bool formedBeforeTheGlide = false;
         const auto run = play (conv, x, { 128, 77, 128 }, [&] (int start)
         {
-            const bool settled = (start / 9000) % 2 == 0 || start > 40000;
-            return settled ? settledOn (asDouble (weights)) : allVariants();
-        });
+            if (start < glideFrom)
+                return settledOn (glide.from);
 
-        // Mix the variants where they were given as the audio path does: per sample, with the weights.
-        Signal mixed (2, std::vector<double> ((size_t) length, 0.0));
-        bool sawSum = false, sawVariants = false;
+            if (start >= glideTo)
+                return settledOn (glide.to);
 
-        for (size_t c = 0; c < 2; ++c)
-            for (size_t i = 0; i < (size_t) length; ++i)
+            Ask ask { {}, {}, false };
+            const float t = (float) (start - glideFrom) / (float) (glideTo - glideFrom);
+
+            for (size_t v = 0; v < 6; ++v)
             {
-                if (run.sumGiven[i])
-                {
-                    mixed[c][i] = run.sum[c][i];
-                    sawSum = true;
-                    continue;
-                }
-
-                sawVariants = true;
-
-                for (size_t k = 0; k < 6; ++k)
-                    mixed[c][i] += weights[k] * run.variants[k][c][i];
+                ask.slope[v] = (glide.to[v] - glide.from[v]) / (float) (glideTo - glideFrom);
+                ask.weights[v] = glide.from[v] + (glide.to[v] - glide.from[v]) * t;
             }
 
-        EXPECT_TRUE (sawSum) << "the sum never took over";
-        EXPECT_TRUE (sawVariants);
-        EXPECT_TRUE (run.sumGiven.back()) << "settled for 20000 samples, the sum plays";
-        expectClose (mixed, direct (x, variants, asDouble (weights)), 2.0e-5, "weighted");
-        EXPECT_TRUE (conv.sumFormedFor (weights));
+            return ask;
+        }, [&] (int start)
+        {
+            if (start < glideFrom)
+                formedBeforeTheGlide = conv.sumFormedFor (glide.from);
+        });
+
+        EXPECT_TRUE (formedBeforeTheGlide || glide.from[0] == 1.0f) << "no weighted sum formed";
+        EXPECT_TRUE (conv.sumFormedFor (glide.to));
+        expectClose (run.out, directMorph (x, variants, run), 2.0e-5, "morph");
+    }
+}
+
+TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
+{
+    // A 2 s IR at blocks of 64, the weighted sum of Refine 0.8, Body 0.5 and
+    // Soul -0.3 playing. When a control starts to move, the variants it does
+    // not move stay inside the sum: a Refine touch brings in the Aligned
+    // variant alone, a Body touch the Neutral and Body-plus ones. Each one
+    // brought in works out its tail step at once.
+    const auto layout = layoutFor (rate, 64, 2);
+    std::array<juce::AudioBuffer<float>, 6> variants = makeVariants (96000, 2, 9);
+    const int tailStep = 2 * layout.tailPartsFor (96000);
+    const int head = 2 * layout.headPartsFor (96000);
+
+    struct Touch { const char* what; std::array<float, 6> slope; int variantsBroughtIn; };
+    const float r = 0.8f, b = 0.5f;
+    const Touch touches[] = {
+        { "Refine", { 1.0e-4f, -1.0e-4f * (1.0f - b - 0.3f), 0.0f, -1.0e-4f * b, -1.0e-4f * 0.3f, 0.0f }, 1 },
+        { "Body", { 0.0f, 1.0e-4f * r, 0.0f, -1.0e-4f * r, 0.0f, 0.0f }, 2 },
+    };
+
+    for (const auto& touch : touches)
+    {
+        SCOPED_TRACE (touch.what);
+        SlotConvolver conv;
+        conv.prepare (layout);
+        conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
+
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        std::array<std::vector<float>, 6> perSample;
+        SlotConvolver::BlockWeights weights;
+
+        for (size_t v = 0; v < 6; ++v)
+        {
+            perSample[v].resize (64);
+            weights.perSample[v] = perSample[v].data();
+        }
+
+        int settledMost = 0, touchMost = 0;
+
+        for (int block = 0; block < 600; ++block)
+        {
+            const bool moving = block >= 500;
+            weights.settled = ! moving;
+
+            for (size_t v = 0; v < 6; ++v)
+                for (int i = 0; i < 64; ++i)
+                    perSample[v][(size_t) i] = morphWeights[v] + (moving ? touch.slope[v] * (float) ((block - 500) * 64 + i + 1) : 0.0f);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    in.setSample (c, i, std::sin (0.01f * (float) (block * 64 + i + c)));
+
+            conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
+
+            if (block >= 400 && ! moving)
+                settledMost = std::max (settledMost, conv.productsInLastBlock());
+            else if (moving)
+                touchMost = std::max (touchMost, conv.productsInLastBlock());
+
+        }
+
+        ASSERT_TRUE (conv.sumFormedFor (morphWeights));
+        EXPECT_LE (settledMost, head + tailStep / 8) << "the sum alone plays while the weights stand";
+        EXPECT_GT (touchMost, touch.variantsBroughtIn * tailStep) << "each variant brought in works out its tail step";
+        // Beside it: the head of each output and a share of the next tail step.
+        EXPECT_LT (touchMost, touch.variantsBroughtIn * tailStep + tailStep / 2 + (touch.variantsBroughtIn + 1) * head)
+            << "no other variant is brought in";
     }
 }
 
@@ -328,61 +431,66 @@ TEST (SlotConvolver, ASingleWeightOfOnePlaysItsVariantAtOnce)
     conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
     const auto x = makeInput (9000, 2, 2000);
-    const auto run = play (conv, x, { 64 }, [] (int) { return settledOn (unitWeight (0)); });
+    const auto run = play (conv, x, { 64 }, [] (int) { return unitAsk (0); });
 
-    for (bool given : run.sumGiven)
-        ASSERT_TRUE (given);
-
-    expectClose (run.sum, direct (x, variants, unitWeight (0)), 2.0e-5, "aligned alone");
+    expectClose (run.out, direct (x, variants, unitWeight (0)), 2.0e-5, "aligned alone");
+    EXPECT_FALSE (conv.sumFormedFor (unitAsk (0).weights)) << "a variant alone needs no sum";
 }
 
 TEST (SlotConvolver, ANewSetFadesInOver50msFromTheOldOneAtATailStep)
 {
     const auto layout = layoutFor (rate, 128, 2);
-    SlotConvolver conv;
-    conv.prepare (layout);
     const auto oldIrs = makeVariants (6000, 2, 1);
     const auto newIrs = makeVariants (9000, 2, 2);
-    conv.installNow (std::make_unique<SlotIrSet> (oldIrs, rate, layout));
 
-    const int length = 40000, postAt = 12800 + 256;
-    const auto x = makeInput (length, 2, 1000, 97);
-    const auto run = play (conv, x, { 128 }, [] (int) { return settledOn (unitWeight (1)); }, [&] (int start)
+    // With one variant playing, and with the weighted sum of several.
+    for (const auto& weights : { unitAsk (1).weights, morphWeights })
     {
-        if (start == postAt)
+        SCOPED_TRACE (weights[0] == 0.0f ? "one variant" : "the weighted sum");
+        SlotConvolver conv;
+        conv.prepare (layout);
+        conv.installNow (std::make_unique<SlotIrSet> (oldIrs, rate, layout));
+
+        const int length = 40000, postAt = 12800 + 256;
+        const auto x = makeInput (length, 2, 1000, 97);
+        const auto run = play (conv, x, { 128 }, [&] (int) { return settledOn (weights); }, [&] (int start)
         {
-            EXPECT_EQ (conv.post (std::make_unique<SlotIrSet> (newIrs, rate, layout)), nullptr);
+            if (start == postAt)
+            {
+                EXPECT_EQ (conv.sumFormedFor (weights), weights[0] != 0.0f) << "the sum plays when the set comes";
+                EXPECT_EQ (conv.post (std::make_unique<SlotIrSet> (newIrs, rate, layout)), nullptr);
+            }
+        });
+
+        const auto before = direct (x, oldIrs, asDouble (weights));
+        const auto after = direct (x, newIrs, asDouble (weights));
+
+        // The set is taken at the first tail step from the post and fades in at
+        // the next, after its first tail blocks were worked out; it fades as
+        // JUCE's does: a linear gain from 1 to 0 on the old output over 50 ms
+        // (2400 steps at 48 kHz, the first already below 1), JUCE's own ramp.
+        const int fadeStart = (postAt + layout.tailSize - 1) / layout.tailSize * layout.tailSize + layout.tailSize;
+        juce::LinearSmoothedValue<float> fade;
+        fade.reset (rate, 0.05);
+        fade.setCurrentAndTargetValue (1.0f);
+        fade.setTargetValue (0.0f);
+        Signal expected = before;
+
+        for (int i = fadeStart; i < length; ++i)
+        {
+            const double g = fade.getNextValue();
+
+            for (size_t c = 0; c < 2; ++c)
+                expected[c][(size_t) i] = after[c][(size_t) i] * (1.0 - g) + before[c][(size_t) i] * g;
         }
-    });
 
-    const auto before = direct (x, oldIrs, unitWeight (1));
-    const auto after = direct (x, newIrs, unitWeight (1));
+        expectClose (run.out, expected, 2.0e-5, "through the fade");
 
-    // The set is taken at the first tail step from the post and fades in at
-    // the next, after its first tail blocks were worked out; it fades as
-    // JUCE's does: a linear gain from 1 to 0 on the old output over 50 ms
-    // (2400 steps at 48 kHz, the first already below 1), JUCE's own ramp.
-    const int fadeStart = (postAt + layout.tailSize - 1) / layout.tailSize * layout.tailSize + layout.tailSize;
-    juce::LinearSmoothedValue<float> fade;
-    fade.reset (rate, 0.05);
-    fade.setCurrentAndTargetValue (1.0f);
-    fade.setTargetValue (0.0f);
-    Signal expected = before;
-
-    for (int i = fadeStart; i < length; ++i)
-    {
-        const double g = fade.getNextValue();
-
-        for (size_t c = 0; c < 2; ++c)
-            expected[c][(size_t) i] = after[c][(size_t) i] * (1.0 - g) + before[c][(size_t) i] * g;
+        std::unique_ptr<SlotIrSet> retired;
+        retired = conv.collectRetired();
+        EXPECT_NE (retired, nullptr) << "the old set is handed back once the fade is over";
+        EXPECT_FALSE (conv.changeInFlight());
     }
-
-    expectClose (run.sum, expected, 2.0e-5, "through the fade");
-
-    std::unique_ptr<SlotIrSet> retired;
-    retired = conv.collectRetired();
-    EXPECT_NE (retired, nullptr) << "the old set is handed back once the fade is over";
-    EXPECT_FALSE (conv.changeInFlight());
 }
 
 TEST (SlotConvolver, ASlotThatSatOutStartsAgainFromSilence)
@@ -394,11 +502,11 @@ TEST (SlotConvolver, ASlotThatSatOutStartsAgainFromSilence)
     conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
     auto x = makeInput (8000, 1, 8000);
-    play (conv, x, { 64 }, [] (int) { return allVariants(); });
+    play (conv, x, { 64 }, [] (int) { return unitAsk (2); });
     conv.skip();
 
-    const auto run = play (conv, x, { 64 }, [] (int) { return allVariants(); });
-    expectClose (run.variants[2], direct (x, variants, unitWeight (2)), 2.0e-5, "after the gap");
+    const auto run = play (conv, x, { 64 }, [] (int) { return unitAsk (2); });
+    expectClose (run.out, direct (x, variants, unitWeight (2)), 2.0e-5, "after the gap");
 }
 
 TEST (SlotConvolver, IrsAtAnotherRateAreResampledAsJuceResamplesThem)
@@ -418,8 +526,8 @@ TEST (SlotConvolver, IrsAtAnotherRateAreResampledAsJuceResamplesThem)
         resampled[k] = resampledIr (variants[k], 44100.0, rate);
 
     const auto x = makeInput (8000, 1, 1000);
-    const auto run = play (conv, x, { 256 }, [] (int) { return allVariants(); });
-    expectClose (run.variants[0], direct (x, resampled, unitWeight (0)), 2.0e-5, "resampled");
+    const auto run = play (conv, x, { 256 }, [] (int) { return unitAsk (0); });
+    expectClose (run.out, direct (x, resampled, unitWeight (0)), 2.0e-5, "resampled");
 }
 
 TEST (SlotConvolver, ASetInstalledOutrightIsNotFadedOverByOnePostedBefore)
@@ -436,7 +544,7 @@ TEST (SlotConvolver, ASetInstalledOutrightIsNotFadedOverByOnePostedBefore)
     conv.installNow (std::make_unique<SlotIrSet> (fresh, rate, layout));
 
     const auto x = makeInput (12000, 1, 12000);
-    const auto run = play (conv, x, { 64 }, [] (int) { return allVariants(); });
-    expectClose (run.variants[0], direct (x, fresh, unitWeight (0)), 2.0e-5, "fresh set only");
+    const auto run = play (conv, x, { 64 }, [] (int) { return unitAsk (0); });
+    expectClose (run.out, direct (x, fresh, unitWeight (0)), 2.0e-5, "fresh set only");
     EXPECT_FALSE (conv.changeInFlight());
 }

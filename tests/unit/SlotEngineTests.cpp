@@ -36,10 +36,15 @@ namespace
             for (int c = 0; c < audio.getNumChannels(); ++c)
                 audio.setSample (c, 0, 1.0f);
 
-            SlotConvolver::Request request;
-            request.variants[(size_t) variantIndex (variant)] = true;
-            std::array<float* const*, numIrVariants> outputs {};
-            outputs.fill (out.getArrayOfWritePointers());
+            // The variant alone, weighed 1 at every sample.
+            std::array<std::vector<float>, numIrVariants> weight;
+            SlotConvolver::BlockWeights weights;
+
+            for (size_t v = 0; v < weight.size(); ++v)
+            {
+                weight[v].assign (256, v == (size_t) variantIndex (variant) ? 1.0f : 0.0f);
+                weights.perSample[v] = weight[v].data();
+            }
 
             const juce::ScopedLock sl (rig.betweenBlocks);
 
@@ -47,7 +52,7 @@ namespace
             {
                 const int n = std::min (256, length - start);
                 const float* in[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
-                bank.convolver.process (in, 2, n, request, outputs, out.getArrayOfWritePointers());
+                bank.convolver.process (in, 2, n, weights, out.getArrayOfWritePointers());
 
                 for (int c = 0; c < 2; ++c)
                     audio.copyFrom (c, start, out, c, 0, n);
@@ -274,62 +279,118 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
 {
     // The new IR is built on the loader thread that every engine of the
     // instance shares, while the old one plays on; the engine then fades over.
+    // With the knobs at rest, and with Refine, Body and Soul set so that the
+    // slot plays a weighted sum of its variants while they stand still.
     const auto first = harness::decayingIr (6000, 1, 21);
     const auto second = harness::decayingIr (6000, 1, 22);
-    harness::loadImpulse (processor, 0, first, 48000.0, true);
-
-    // The loader builds on its own thread, in wall-clock time: blocks go on,
-    // paced like a real audio thread, until it has had a full second whatever
-    // the machine's load, and then for the quarter second that is checked.
     constexpr int loadAt = 9984;
     constexpr int checked = 12000;
     const auto maxLength = 256 * 2000;
-    juce::AudioBuffer<float> input (2, maxLength), output (2, maxLength);
+    juce::AudioBuffer<float> input (2, maxLength);
     juce::Random random (4);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (c, i, random.nextFloat() - 0.5f);
 
-    auto loadedAt = std::chrono::steady_clock::now();
-    int end = maxLength;
-    int settledFrom = -1;
-
-    for (int start = 0; start < end; start += 256)
+    for (const bool morphing : { false, true })
     {
-        if (start == loadAt)
+        SCOPED_TRACE (morphing ? "Refine, Body and Soul set" : "knobs at rest");
+        TempFolder data;
+        HollvaneAudioProcessor p { data.get() };
+        p.prepareToPlay (48000.0, 256);
+
+        const auto setKnobs = [morphing] (HollvaneAudioProcessor& target)
         {
-            harness::loadImpulse (processor, 0, second, 48000.0, true);
-            loadedAt = std::chrono::steady_clock::now();
+            if (morphing)
+                for (const auto& [id, value] : { std::pair { ParamIds::refine, 1.4f }, { ParamIds::body, 0.3f }, { ParamIds::soul, -0.2f } })
+                    harness::setPlain (target, id, value);
+        };
+
+        setKnobs (p);
+        harness::loadImpulse (p, 0, first, 48000.0, true);
+
+        // The loader builds on its own thread, in wall-clock time: blocks go on,
+        // paced like a real audio thread, until it has had a full second whatever
+        // the machine's load, and then for the quarter second that is checked.
+        juce::AudioBuffer<float> output (2, maxLength);
+        auto loadedAt = std::chrono::steady_clock::now();
+        int end = maxLength;
+        int settledFrom = -1;
+
+        for (int start = 0; start < end; start += 256)
+        {
+            if (start == loadAt)
+            {
+                harness::loadImpulse (p, 0, second, 48000.0, true);
+                loadedAt = std::chrono::steady_clock::now();
+            }
+
+            juce::AudioBuffer<float> block (2, 256);
+
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, start, 256);
+
+            harness::process (p, block);
+
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, start, block, c, 0, 256);
+
+            if (start > loadAt && settledFrom < 0 && std::chrono::steady_clock::now() - loadedAt > std::chrono::seconds (1))
+            {
+                settledFrom = start + 256 + 4800; // past the crossfade, should it have only just begun
+                end = std::min (maxLength, settledFrom + checked);
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
 
-        juce::AudioBuffer<float> block (2, 256);
+        ASSERT_GT (settledFrom, 0) << "the loader was never given a second";
 
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, 256);
-
-        harness::process (processor, block);
-
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, start, block, c, 0, 256);
-
-        if (start > loadAt && settledFrom < 0 && std::chrono::steady_clock::now() - loadedAt > std::chrono::seconds (1))
+        // What an instance that held the IR from the start plays from the same input.
+        const auto heardBy = [&] (const juce::AudioBuffer<float>& ir)
         {
-            settledFrom = start + 256 + 4800; // past the crossfade, should it have only just begun
-            end = std::min (maxLength, settledFrom + checked);
-        }
+            TempFolder otherData;
+            HollvaneAudioProcessor fresh { otherData.get() };
+            fresh.prepareToPlay (48000.0, 256);
+            setKnobs (fresh);
+            harness::loadImpulse (fresh, 0, ir, 48000.0, true);
+            juce::AudioBuffer<float> all (2, maxLength);
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            for (int start = 0; start < end; start += 256)
+            {
+                juce::AudioBuffer<float> block (2, 256);
+
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, input, c, start, 256);
+
+                harness::process (fresh, block);
+
+                for (int c = 0; c < 2; ++c)
+                    all.copyFrom (c, start, block, c, 0, 256);
+            }
+
+            return all;
+        };
+
+        // Before the load the first IR plays; in the last quarter second only the second.
+        for (const auto& [ir, from, to] : { std::tuple { &first, 6000, loadAt }, std::tuple { &second, end - checked, end } })
+        {
+            const auto expected = heardBy (*ir);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = from; i < to; ++i)
+                {
+                    ASSERT_NEAR (output.getSample (c, i), expected.getSample (c, i), 2.0e-5) << "channel " << c << ", sample " << i;
+
+                    if (! morphing) // and that is the IR itself, through the mix's -10 dB
+                    {
+                        ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
+                            << "channel " << c << ", sample " << i;
+                    }
+                }
+        }
     }
-
-    ASSERT_GT (settledFrom, 0) << "the loader was never given a second";
-
-    // Before the load the first IR plays; in the last quarter second only the second.
-    for (const auto& [ir, from, to] : { std::tuple { &first, 6000, loadAt }, std::tuple { &second, end - checked, end } })
-        for (int c = 0; c < 2; ++c)
-            for (int i = from; i < to; ++i)
-                ASSERT_NEAR (output.getSample (c, i), convolvedAt (input, c, *ir, i) * 0.31622776, 2.0e-5)
-                    << "channel " << c << ", sample " << i;
 }
 
 TEST_F (SlotEngineTest, ALongIrIsExportedWhole)
@@ -377,13 +438,18 @@ TEST (SlotConvolverWork, NoBlockCarriesAWholeTailStep)
     const int tailStepProducts = 2 * layout.tailPartsFor (96000);
     const int headProducts = 2 * layout.headPartsFor (96000);
 
-    SlotConvolver::Request request;
-    request.settled = true;
-    request.weights = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    // The Aligned variant alone, settled.
+    std::array<std::vector<float>, numIrVariants> weight;
+    SlotConvolver::BlockWeights weights;
+    weights.settled = true;
+
+    for (size_t v = 0; v < weight.size(); ++v)
+    {
+        weight[v].assign (64, v == 0 ? 1.0f : 0.0f);
+        weights.perSample[v] = weight[v].data();
+    }
 
     juce::AudioBuffer<float> in (2, 64), out (2, 64);
-    std::array<float* const*, numIrVariants> outputs {};
-    outputs.fill (out.getArrayOfWritePointers());
     int most = 0;
 
     for (int b = 0; b < 400; ++b)
@@ -392,7 +458,7 @@ TEST (SlotConvolverWork, NoBlockCarriesAWholeTailStep)
             for (int i = 0; i < 64; ++i)
                 in.setSample (c, i, std::sin (0.01f * (float) (b * 64 + i + c)));
 
-        conv.process (in.getArrayOfReadPointers(), 2, 64, request, outputs, out.getArrayOfWritePointers());
+        conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
 
         if (b > 40) // past the first blocks, which may work out what was not foreseen
             most = std::max (most, conv.productsInLastBlock());
