@@ -71,19 +71,25 @@ namespace
         scratch.reserve (hollvane::fftScratchBytesFor (blockSize, layout.tailSize));
         const hollvane::FftScratch::ScopedUse fftMemory (scratch);
 
-        hollvane::SlotConvolver::Request request;
-        request.settled = true;
-        request.weights = { 0.0f, 0.4f, 0.0f, 0.4f, 0.2f, 0.0f };
+        // Settled on Refine 1, Body 0.4 and Soul -0.2.
+        constexpr std::array<float, 6> settled { 0.0f, 0.4f, 0.0f, 0.4f, 0.2f, 0.0f };
+        std::array<std::vector<float>, 6> perSample;
+        hollvane::SlotConvolver::BlockWeights weights;
+        weights.settled = true;
+
+        for (size_t v = 0; v < perSample.size(); ++v)
+        {
+            perSample[v].assign ((size_t) blockSize, settled[v]);
+            weights.perSample[v] = perSample[v].data();
+        }
 
         const auto input = noiseBlock (blockSize);
         juce::AudioBuffer<float> out (2, blockSize);
-        std::array<float* const*, 6> outputs {};
-        outputs.fill (out.getArrayOfWritePointers());
 
         const auto runBlock = [&]
         {
             for (auto& slot : slots)
-                slot.process (input.getArrayOfReadPointers(), 2, blockSize, request, outputs, out.getArrayOfWritePointers());
+                slot.process (input.getArrayOfReadPointers(), 2, blockSize, weights, out.getArrayOfWritePointers());
 
             benchmark::DoNotOptimize (out.getReadPointer (0));
         };

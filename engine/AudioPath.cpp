@@ -265,7 +265,8 @@ SlotConvolver::BlockWeights AudioPath::weighBlock (int n) noexcept
     for (size_t v = 0; v < blockWeights.size(); ++v)
         weights.perSample[v] = blockWeights[v].data();
 
-    for (int i = 0; i < n; ++i)
+    // Standing still, every sample weighs the variants alike.
+    for (int i = 0; i < (weights.settled ? std::min (n, 1) : n); ++i)
     {
         const float rv = r.getNextValue();
         const float bv = b.getNextValue();
@@ -278,6 +279,10 @@ SlotConvolver::BlockWeights AudioPath::weighBlock (int n) noexcept
         for (size_t v = 0; v < w.size(); ++v)
             blockWeights[v][(size_t) i] = (float) w[v];
     }
+
+    if (weights.settled)
+        for (auto& w : blockWeights)
+            std::fill (w.begin() + 1, w.begin() + n, w[0]);
 
     return weights;
 }
