@@ -52,7 +52,7 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
         hasB = slotB.rawImpulse.getNumSamples() > 0;
     }
 
-    // A new layout forgets every IR set; every slot that plays gets new ones below.
+    // Preparing forgets every IR set; every slot that plays gets new ones below.
     const auto layout = layoutFor (spec.sampleRate, (int) spec.maximumBlockSize, (int) spec.numChannels);
     {
         const juce::ScopedLock posting (handOver);
