@@ -53,11 +53,6 @@ struct ConvolverBank
         history; new IRs fade in on it. */
     SlotConvolver convolver;
 
-    /** The variant IRs of a rebuild made before the convolver was prepared,
-        which the prepare then gives it; empty otherwise. */
-    std::shared_ptr<const std::array<juce::AudioBuffer<float>, numIrVariants>> unpreparedVariants;
-    double unpreparedRate = 0.0;
-
     /** Counts the IR sets given to the convolver, so that a set the loader
         built for an earlier rebuild is never posted after a later one. */
     int irGeneration = 0;

@@ -52,8 +52,7 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
         hasB = slotB.rawImpulse.getNumSamples() > 0;
     }
 
-    // A new layout forgets every IR set; the slots that hold an IR get new
-    // ones from their rebuilds below.
+    // Preparing forgets every IR set; every slot that plays gets new ones below.
     const auto layout = layoutFor (spec.sampleRate, (int) spec.maximumBlockSize, (int) spec.numChannels);
     {
         const juce::ScopedLock posting (handOver);
@@ -62,37 +61,34 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto* bank : { &slotA, &slotB })
         {
             ++bank->irGeneration;
-
-            // The same layout keeps the IRs the slot plays (also when its
-            // file held no samples and nothing is rebuilt below), from silence.
-            if (bank->convolver.getLayout() == layout)
-                bank->convolver.installNow (bank->convolver.installNow (nullptr));
-            else
-                bank->convolver.prepare (layout);
+            bank->convolver.prepare (layout);
         }
     }
-
-    // IRs given to the slots before any prepare, where no rebuild below replaces them.
-    for (auto [bank, rebuilt] : { std::pair { &slotA, hasA }, std::pair { &slotB, hasB } })
-        if (auto variants = std::exchange (bank->unpreparedVariants, nullptr); variants != nullptr && ! rebuilt)
-        {
-            auto set = std::make_unique<SlotIrSet> (*variants, bank->unpreparedRate, layout);
-            const juce::ScopedLock posting (handOver);
-            const juce::ScopedLock noBlockNow (betweenBlocks);
-            set = bank->convolver.installNow (std::move (set));
-        }
 
     enginesPrepared = true;
 
     preparing = true;
 
-    if (hasA)
-        rebuild (Slot::A);
-
-    if (hasB)
-        rebuild (Slot::B);
+    // A slot whose file held no samples is not rebuilt, but goes on playing
+    // what it played before the file came, at the new rate as at the old.
+    for (const auto& [slot, holdsAnIr] : { std::pair { Slot::A, hasA }, std::pair { Slot::B, hasB } })
+    {
+        if (holdsAnIr)
+            rebuild (slot);
+        else
+            redesignForLayout (slot);
+    }
 
     preparing = false;
+}
+
+void SlotBank::redesignForLayout (Slot slot)
+{
+    auto& bank = bankFor (slot);
+    const auto& last = builtFrom[indexOf (slot)];
+
+    if (last.impulse.getNumSamples() > 0)
+        install (bank, designSlot (last.impulse, last.sampleRate, last.absoluteLevel), last.sampleRate, bank.alignedToA.load());
 }
 
 bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* error, bool absolute)
@@ -160,6 +156,8 @@ void SlotBank::clear (Slot slot)
     if (bank.rawImpulse.getNumChannels() > 0 || bank.rawImpulse.getNumSamples() > 0)
         bank.rawImpulse.setSize (0, 0);
 
+    builtFrom[indexOf (slot)] = {};
+
     bank.holdsImpulse.store (false);
     bank.filePath.clear();
     bank.absoluteLevel = false;
@@ -202,7 +200,9 @@ void SlotBank::rebuild (Slot slot)
         shiftAndInvert (working, alignment.lag, alignment.invert);
     }
 
-    install (bank, designSlot (working, impulseRate, absolute), impulseRate, align);
+    auto designed = designSlot (working, impulseRate, absolute);
+    builtFrom[indexOf (slot)] = { std::move (working), impulseRate, absolute };
+    install (bank, std::move (designed), impulseRate, align);
 }
 
 void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double impulseRate, bool alignedToA)
@@ -222,12 +222,9 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
         for (auto& variant : designed.variants)
             variant.applyGain (designed.gain);
 
-    if (! enginesPrepared)
-    {
-        bank.unpreparedVariants = std::make_shared<const std::array<juce::AudioBuffer<float>, numIrVariants>> (std::move (designed.variants));
-        bank.unpreparedRate = impulseRate;
-    }
-    else
+    // Before the first prepare there is no layout to build for; the prepare
+    // rebuilds the slot, or designs it again from what it was built from.
+    if (enginesPrepared)
     {
         const auto layout = bank.convolver.getLayout();
 

@@ -122,6 +122,7 @@ private:
     const ConvolverBank& bankFor (Slot slot) const noexcept { return slot == Slot::A ? slotA : slotB; }
     void storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute);
     void install (ConvolverBank& bank, DesignedSlot&& designed, double impulseRate, bool alignedToA);
+    void redesignForLayout (Slot slot);
 
     const juce::CriticalSection& betweenBlocks;
     const std::atomic<float>& blend;
@@ -151,6 +152,18 @@ private:
     juce::CriticalSection rebuildLock;
     bool enginesPrepared = false;
     bool preparing = false;
+
+    /** What each slot's playing IRs were last designed from (B as lined up
+        with A then), so that a prepare can design them again for its layout
+        when the slot's file held no samples. Guarded by rebuildLock. */
+    struct BuiltFrom
+    {
+        juce::AudioBuffer<float> impulse;
+        double sampleRate = 0.0;
+        bool absoluteLevel = false;
+    };
+
+    std::array<BuiltFrom, 2> builtFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotBank)
 };

@@ -236,6 +236,134 @@ TEST_F (IrFileTest, AnEmptyFileThatOpensIsStoredButKeepsThePlayingIr)
     EXPECT_GT (block.getMagnitude (0, 256), 0.01f);
 }
 
+TEST_F (IrFileTest, ASlotPlaysWhatItsFileGivesAfterTheHostPreparesAgain)
+{
+    // A file that opens with no samples leaves the slot playing the IR it had
+    // (B as lined up with A, A at the level it was loaded with); a silent
+    // file plays silence; a cleared slot plays nothing. None of that changes
+    // when the host prepares again, at its rate or at another: the instance
+    // then sounds as a fresh one holding what the slots play.
+    const auto cabA = harness::decayingIr (1500, 1, 41);
+
+    // B starts 40 samples late, so that lining it up with A moves it.
+    juce::AudioBuffer<float> cabB (2, 1240);
+    cabB.clear();
+    const auto burst = harness::decayingIr (1200, 2, 42);
+
+    for (int c = 0; c < 2; ++c)
+        cabB.copyFrom (c, 40, burst, c, 0, 1200);
+
+    const auto empty = fileNamed ("empty.wav");
+    audio_files::write (empty, juce::AudioBuffer<float> (1, 0), 44100.0);
+
+    juce::AudioBuffer<float> silence (1, 1000);
+    silence.clear();
+    const auto silent = fileNamed ("silent.wav");
+    audio_files::write (silent, silence, 48000.0);
+
+    enum class Change { emptyFile, silentFile, cleared };
+
+    struct Case
+    {
+        const char* name;
+        int slot;
+        Change change;
+        double preparedAgainAt; // 0: not prepared again
+    };
+
+    const Case cases[] = {
+        { "A empty, prepared again at a new rate", 0, Change::emptyFile, 44100.0 },
+        { "A empty, prepared again at its rate", 0, Change::emptyFile, 48000.0 },
+        { "A empty, not prepared again", 0, Change::emptyFile, 0.0 },
+        { "A silent, prepared again at a new rate", 0, Change::silentFile, 44100.0 },
+        { "A cleared, prepared again at a new rate", 0, Change::cleared, 44100.0 },
+        { "B empty, prepared again at a new rate", 1, Change::emptyFile, 44100.0 },
+        { "B empty, prepared again at its rate", 1, Change::emptyFile, 48000.0 },
+        { "B empty, not prepared again", 1, Change::emptyFile, 0.0 },
+        { "B silent, prepared again at a new rate", 1, Change::silentFile, 44100.0 },
+    };
+
+    constexpr int blockSize = 256, heardBlocks = 12;
+
+    // What comes out for the same noise once the processor has gone quiet.
+    const auto listen = [&] (HollvaneAudioProcessor& p, double rate)
+    {
+        harness::settle (p, 0.25, blockSize, rate);
+        juce::AudioBuffer<float> out (2, blockSize * heardBlocks), block (2, blockSize);
+        juce::Random random (9);
+
+        for (int b = 0; b < heardBlocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+
+            harness::process (p, block);
+
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+        }
+
+        return out;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        HollvaneAudioProcessor played { commonData.get() };
+        played.prepareToPlay (48000.0, blockSize);
+        harness::loadImpulse (played, 0, cabA, 48000.0, true);
+
+        if (c.slot == 1)
+            harness::loadImpulse (played, 1, cabB, 48000.0);
+
+        ASSERT_TRUE (harness::playsFiniteNoise (played, 8, blockSize));
+
+        if (c.change == Change::cleared)
+            played.clearSlot (c.slot);
+        else
+            ASSERT_TRUE (played.loadIrFile (c.slot, c.change == Change::silentFile ? silent : empty, nullptr, false));
+
+        ASSERT_TRUE (harness::playsFiniteNoise (played, 4, blockSize));
+
+        const double rate = c.preparedAgainAt > 0.0 ? c.preparedAgainAt : 48000.0;
+
+        if (c.preparedAgainAt > 0.0)
+            played.prepareToPlay (rate, blockSize);
+
+        // What the slots play now: the changed slot's IR stays unless the
+        // file was silent (silence) or the slot was cleared (nothing).
+        HollvaneAudioProcessor fresh { commonData.get() };
+
+        for (int slot = 0; slot <= c.slot; ++slot)
+        {
+            if (slot == c.slot && c.change == Change::silentFile)
+                ASSERT_TRUE (fresh.loadIrFile (slot, silent, nullptr, false));
+            else if (slot != c.slot || c.change != Change::cleared)
+                harness::loadImpulse (fresh, slot, slot == 0 ? cabA : cabB, 48000.0, slot == 0);
+        }
+
+        fresh.prepareToPlay (rate, blockSize);
+
+        const auto heard = listen (played, rate);
+        const auto expected = listen (fresh, rate);
+
+        if (c.slot == 1 || c.change != Change::silentFile)
+        {
+            ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "an IR that can be heard";
+        }
+
+        float largestDifference = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < heard.getNumSamples(); ++i)
+                largestDifference = std::max (largestDifference, std::abs (heard.getSample (ch, i) - expected.getSample (ch, i)));
+
+        EXPECT_LE (largestDifference, 1.0e-5f);
+    }
+}
+
 TEST (Waveform, PeaksPerBinScaledToTheLargest)
 {
     juce::AudioBuffer<float> ir (2, 100);
