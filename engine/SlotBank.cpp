@@ -285,9 +285,10 @@ void SlotBank::applyAsOneChange (const std::function<void()>& change)
 
 void SlotBank::requestRealignmentIfNeeded (bool readyA, bool readyB, float snappedBlend) noexcept
 {
-    // Only a playing B can be rebuilt, and B can only be aligned to an A that
-    // holds samples; asking in any other case would repeat every block.
-    if (! readyB)
+    // Only a playing B that holds samples can be rebuilt (one whose file held
+    // none plays on as it was), and B can only be aligned to an A that holds
+    // samples; asking in any other case would repeat every block.
+    if (! readyB || ! slotB.holdsImpulse.load())
         return;
 
     const bool wanted = readyA && slotA.holdsImpulse.load() && snappedBlend < 1.0f;

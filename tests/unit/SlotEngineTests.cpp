@@ -201,6 +201,23 @@ TEST_F (SlotEngineTest, TheAudioSideAsksOnceForARealignmentThatRebuildsBAsTheBle
     EXPECT_EQ (rig.realignmentsAsked, 1);
     slots.realignIfRequested();
 
+    // A B whose file held no samples plays on as it was: a rebuild has
+    // nothing to line up, so nothing is asked however many blocks go by.
+    const TempFolder folder;
+    const auto empty = folder.get().getChildFile ("empty.wav");
+    audio_files::write (empty, juce::AudioBuffer<float> (1, 0), 48000.0);
+    ASSERT_TRUE (slots.loadIrFile (Slot::B, empty, nullptr, false));
+    ASSERT_TRUE (b.ready.load());
+    rig.blend = 1.0f;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        slots.requestRealignmentIfNeeded (true, true, 1.0f);
+        slots.realignIfRequested();
+    }
+
+    EXPECT_EQ (rig.realignmentsAsked, 1);
+
     // An empty B is never rebuilt, and nothing is asked for it.
     slots.clear (Slot::B);
     rig.blend = 1.0f;
