@@ -508,7 +508,8 @@ void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, in
 
 //==============================================================================
 SlotConvolver::Plan SlotConvolver::planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w,
-                                              int numSamples, float* alpha, const std::array<float*, 6>& coefficients) noexcept
+                                              int numSamples, bool constant, float* alpha,
+                                              const std::array<float*, 6>& coefficients) noexcept
 {
     // A coefficient this small leaves out a variant by at most -120 dB of its
     // output: what the float arithmetic of the mix itself gives.
@@ -517,9 +518,9 @@ SlotConvolver::Plan SlotConvolver::planMorph (const std::array<float, 6>* baseWe
     // the variants' and lose precision.
     constexpr float mostScale = 2.0f;
 
-    const auto anySample = [numSamples] (auto&& predicate)
+    const auto anySample = [checked = constant ? std::min (numSamples, 1) : numSamples] (auto&& predicate)
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < checked; ++i)
             if (predicate (i))
                 return true;
 
@@ -607,7 +608,7 @@ void SlotConvolver::planFor (SetSlot& s) noexcept
     for (size_t v = 0; v < 6; ++v)
         coefficients[v] = s.coefficients[v].data();
 
-    s.plan = planMorph (baseWeights, blockWeights->perSample, blockLength, s.alpha.data(), coefficients);
+    s.plan = planMorph (baseWeights, blockWeights->perSample, blockLength, still, s.alpha.data(), coefficients);
 
     if (! s.plan.base)
         s.base = -1; // dropped: once behind, a base would have to catch up whole

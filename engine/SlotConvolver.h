@@ -93,9 +93,10 @@ public:
         whose weight moved off the base's; or the base scaled with one
         variant's weight plus the variants that do not scale with it (a
         Refine move needs only the Aligned variant beside the base).
-        Fills alpha and the coefficients per sample. */
+        Fills alpha and the coefficients per sample; constant says that every
+        sample's weights are the first's. */
     static Plan planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w, int numSamples,
-                           float* alpha, const std::array<float*, 6>& coefficients) noexcept;
+                           bool constant, float* alpha, const std::array<float*, 6>& coefficients) noexcept;
 
 private:
     /** One output of one set (a variant or the sum): its head's sum over
