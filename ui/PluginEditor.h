@@ -130,6 +130,7 @@ public:
     juce::TextButton stereoModeButton { "DUAL MONO" };
     ValueSlider monoMakerSlider, widthSlider;
 
+    /** What hides a control, and with it its readout on the panel. */
     using Section = hollvane::ControlSection;
 
     /** How a control is set up: a push button, a toggle, a rotary knob or a
