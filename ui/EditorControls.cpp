@@ -1,7 +1,8 @@
 // The editor's controls, one row each: the parameter it is bound to, where it
 // sits on the design grid, how it is set up, its tooltip, what hides it and how
-// its value reads. Set-up, attachments, layout, the child list and the timer's
-// visibility all walk this one table.
+// its value reads, in the exact-value popup and on the panel. Set-up,
+// attachments, layout, the child list, the timer's visibility and the readouts
+// that paint writes all walk this one table.
 
 #include "ui/PluginEditor.h"
 
@@ -12,6 +13,7 @@ using Editor = HollvaneAudioProcessorEditor;
 using Section = Editor::Section;
 using Style = Editor::Style;
 using State = hollvane::EditorPaintState;
+using Format = hollvane::ReadoutFormat;
 
 namespace
 {
@@ -28,6 +30,9 @@ namespace
     // and the bands' count (the parameter counts from 0).
     constexpr Editor::Readout whole { 1.0, 0.0, 0 }, kilohertz { 0.001, 0.0, 1 }, percent { 100.0, 0.0, 0 },
                               count { 1.0, 1.0, 0 };
+
+    /** The panel readouts' font: the bold face at a height in design units. */
+    constexpr hollvane::PaintFont bold (float height) { return { true, height }; }
 
     /** The components that are neither sliders nor buttons. */
     template <auto member>
@@ -49,15 +54,18 @@ const std::vector<Editor::Control>& Editor::controls()
 
         { .parameterId = Ids::refine, .slider = &Editor::refineSlider, .design = { 432, 190, 136, 136 },
           .style = Style::knob, .sensitivity = 260, .tooltip = "Adaptive cabinet refinement amount: 0-200%.",
-          .section = Section::irMode, .shown = &State::refine },
+          .section = Section::irMode, .panel = { { Format::roundedPercent, { 440, 326, 120, 32 }, bold (15) } },
+          .shown = &State::refine },
         { .parameterId = Ids::body, .slider = &Editor::bodySlider, .design = { 411, 428, 82, 48 },
           .style = Style::knob, .sensitivity = 260,
           .tooltip = "Fine Tuning: adaptively bias the low/low-mid part of Refine.",
-          .section = Section::irMode, .shown = &State::body },
+          .section = Section::irMode, .panel = { { Format::signedPercent, { 404, 496, 86, 15 }, bold (10.5f) } },
+          .shown = &State::body },
         { .parameterId = Ids::soul, .slider = &Editor::soulSlider, .design = { 507, 428, 82, 48 },
           .style = Style::knob, .sensitivity = 260,
           .tooltip = "Soul: adaptively bias the upper-mid/high character of Refine.",
-          .section = Section::irMode, .shown = &State::soul },
+          .section = Section::irMode, .panel = { { Format::signedPercent, { 510, 496, 86, 15 }, bold (10.5f) } },
+          .shown = &State::soul },
 
         { .parameterId = Ids::postMode, .button = &Editor::postButton, .design = { 724, 26, 116, 28 },
           .style = Style::toggle, .tooltip = "Switch between IR cab loader and POST analysis mode." },
@@ -82,20 +90,22 @@ const std::vector<Editor::Control>& Editor::controls()
         { .parameterId = Ids::blend, .slider = &Editor::blendSlider, .design = { 400, 538, 200, 34 },
           .style = Style::linear, .sensitivity = 220, .name = "BlendControl",
           .tooltip = "Blend between IR A and IR B.", .section = Section::irMode, .readout = percent,
-          .shown = &State::blend },
+          .panel = { { Format::blendShares, { 394, 570, 212, 15 }, bold (10.2f) } }, .shown = &State::blend },
         { .parameterId = Ids::levelA, .slider = &Editor::levelASlider, .design = { 95, 508, 100, 82 },
           .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
-          .shown = &State::levelA },
+          .panel = { { Format::decibels, { 95, 588, 100, 18 }, bold (11) } }, .shown = &State::levelA },
         { .parameterId = Ids::levelB, .slider = &Editor::levelBSlider, .design = { 680, 508, 100, 82 },
           .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
-          .shown = &State::levelB },
+          .panel = { { Format::decibels, { 680, 588, 100, 18 }, bold (11) } }, .shown = &State::levelB },
         { .parameterId = Ids::tiltA, .slider = &Editor::tiltASlider, .design = { 220, 508, 100, 82 },
-          .style = Style::knob, .tooltip = tiltA.c_str(), .section = Section::irMode, .shown = &State::tiltA },
+          .style = Style::knob, .tooltip = tiltA.c_str(), .section = Section::irMode,
+          .panel = { { Format::signedDecibels, { 220, 588, 100, 18 }, bold (11) } }, .shown = &State::tiltA },
         { .parameterId = Ids::tiltB, .slider = &Editor::tiltBSlider, .design = { 805, 508, 100, 82 },
-          .style = Style::knob, .tooltip = tiltB.c_str(), .section = Section::irMode, .shown = &State::tiltB },
+          .style = Style::knob, .tooltip = tiltB.c_str(), .section = Section::irMode,
+          .panel = { { Format::signedDecibels, { 805, 588, 100, 18 }, bold (11) } }, .shown = &State::tiltB },
         { .parameterId = Ids::postTilt, .slider = &Editor::postTiltSlider, .design = { 350, 165, 300, 300 },
           .style = Style::knob, .tooltip = postTilt.c_str(), .section = Section::postMode,
-          .shown = &State::postTilt },
+          .panel = { { Format::signedDecibels, { 20, 472, 960, 26 }, bold (17) } }, .shown = &State::postTilt },
         { .parameterId = Ids::tiltLink, .button = &Editor::tiltLinkButton, .design = { 505, 600, 90, 20 },
           .style = Style::toggle,
           .tooltip = "Link TILT A and TILT B so both move together while preserving their current offset.",
@@ -105,9 +115,11 @@ const std::vector<Editor::Control>& Editor::controls()
           .style = Style::toggle, .tooltip = "Enable the filter G guitar-EQ curve with +2.0 dB output compensation.",
           .section = Section::lower },
         { .parameterId = Ids::guitarEqHp, .slider = &Editor::guitarEqHpSlider, .style = Style::knob,
-          .section = Section::eqNode, .readout = whole, .eqNode = 0 },
+          .section = Section::eqNode, .readout = whole,
+          .panel = { { Format::hertz, { 38, 806, 72, 16 }, bold (11.5f) } }, .eqNode = 0 },
         { .parameterId = Ids::guitarEqLp, .slider = &Editor::guitarEqLpSlider, .style = Style::knob,
-          .section = Section::eqNode, .readout = kilohertz, .eqNode = 8 },
+          .section = Section::eqNode, .readout = kilohertz,
+          .panel = { { Format::kilohertz, { 310, 806, 64, 16 }, bold (11.5f) } }, .eqNode = 8 },
         { .parameterId = Ids::guitarEq150, .slider = &Editor::guitarEq150Slider, .style = Style::knob,
           .section = Section::eqNode, .eqNode = 1 },
         { .parameterId = Ids::guitarEq250, .slider = &Editor::guitarEq250Slider, .style = Style::knob,
@@ -131,9 +143,11 @@ const std::vector<Editor::Control>& Editor::controls()
           .style = Style::toggle, .tooltip = "Audition only the signal removed/changed by HARSH.",
           .section = Section::lower },
         { .parameterId = Ids::harshFrequency, .slider = &Editor::harshFrequencySlider, .design = { 394, 676, 80, 72 },
-          .style = Style::knob, .section = Section::lower, .readout = kilohertz, .shown = &State::harshFrequency },
+          .style = Style::knob, .section = Section::lower, .readout = kilohertz,
+          .panel = { { Format::kilohertz, { 388, 764, 90, 18 }, bold (12.5f) } }, .shown = &State::harshFrequency },
         { .parameterId = Ids::harshReduction, .slider = &Editor::harshReductionSlider, .design = { 526, 676, 80, 72 },
-          .style = Style::knob, .section = Section::lower, .shown = &State::harshReduction },
+          .style = Style::knob, .section = Section::lower,
+          .panel = { { Format::decibels, { 522, 764, 90, 18 }, bold (12.5f) } }, .shown = &State::harshReduction },
         { .parameterId = Ids::harshOctaves, .slider = &Editor::bandsSlider, .design = { 402, 800, 82, 24 },
           .style = Style::linear, .sensitivity = 90, .name = "BandsControl", .section = Section::lower,
           .readout = count },
@@ -144,9 +158,14 @@ const std::vector<Editor::Control>& Editor::controls()
           .style = Style::toggle, .tooltip = "Dynamic 65-286 Hz palm-mute control.", .section = Section::lower },
         { .parameterId = Ids::palmMuteThreshold, .slider = &Editor::palmMuteThresholdSlider,
           .design = { 636, 676, 86, 72 }, .style = Style::knob, .sensitivity = 320, .section = Section::lower,
+          // Under its knob, and again, dim, in the gain-reduction meter, beside the reduction it sets off.
+          .panel = { { Format::decibels, { 624, 764, 104, 18 }, bold (12.5f) },
+                     { Format::decibels, { 638, 786, 150, 17 }, bold (11), hollvane::skin::dim,
+                       juce::Justification::centredLeft } },
           .shown = &State::palmMuteThreshold },
         { .parameterId = Ids::palmMuteRange, .slider = &Editor::palmMuteRangeSlider, .design = { 864, 676, 86, 72 },
-          .style = Style::knob, .section = Section::lower, .shown = &State::palmMuteRange },
+          .style = Style::knob, .section = Section::lower,
+          .panel = { { Format::decibels, { 858, 764, 104, 18 }, bold (12.5f) } }, .shown = &State::palmMuteRange },
 
         { .parameterId = Ids::stereoLr, .button = &Editor::stereoModeButton, .design = { 178, 884, 184, 34 },
           .style = Style::toggle,
@@ -155,13 +174,37 @@ const std::vector<Editor::Control>& Editor::controls()
         { .parameterId = Ids::monoMaker, .slider = &Editor::monoMakerSlider, .design = { 466, 875, 94, 58 },
           .style = Style::knob,
           .tooltip = "Mono Maker cutoff: frequencies below the selected value are mono. 0 Hz = OFF.",
-          .section = Section::lower, .readout = whole, .shown = &State::monoMaker },
+          .section = Section::lower, .readout = whole,
+          .panel = { { Format::hertzOrOff, { 438, 927, 150, 16 }, bold (11.5f) } }, .shown = &State::monoMaker },
         { .parameterId = Ids::width, .slider = &Editor::widthSlider, .design = { 705, 875, 94, 58 },
           .style = Style::knob, .tooltip = "Stereo width after Mono Maker: 0% mono to 100% full stereo.",
-          .section = Section::lower, .readout = whole, .shown = &State::width },
+          .section = Section::lower, .readout = whole,
+          .panel = { { Format::plainPercent, { 687, 927, 130, 16 }, bold (11.5f) } }, .shown = &State::width },
     };
 
     return table;
+}
+
+const std::vector<hollvane::ShownReadout>& Editor::panelReadouts()
+{
+    static const auto readouts = []
+    {
+        std::vector<hollvane::ShownReadout> list;
+
+        for (const auto& control : controls())
+        {
+            // Paint reads the value from the state: from the row's own field,
+            // or from the graph's list of node values.
+            jassert (control.panel.empty() || control.shown != nullptr || control.eqNode >= 0);
+
+            for (const auto& look : control.panel)
+                list.push_back ({ look, control.shown, control.eqNode, control.section });
+        }
+
+        return list;
+    }();
+
+    return readouts;
 }
 
 juce::Component& Editor::componentOf (const Control& control)

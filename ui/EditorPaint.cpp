@@ -2,6 +2,8 @@
 // readouts of every knob and slider, the guitar-EQ graph, the gain-reduction
 // meter and the footer. It is built as a list of items from a small state, so
 // that a test can read what is drawn, and painting stays a loop over the list.
+// Where and how a control's value reads is its row's business (the editor's
+// control table); this file only knows how each format writes a number.
 
 #include "ui/EditorPaint.h"
 
@@ -48,6 +50,32 @@ namespace
     }
 
     juce::String kilohertz (double hz) { return oneDecimal (hz / 1000.0) + " kHz"; }
+
+    juce::String readoutText (ReadoutFormat format, double v, const EditorPaintState& s)
+    {
+        switch (format)
+        {
+            case ReadoutFormat::roundedPercent: return juce::String (juce::roundToInt ((float) v * 100.0f)) + "%";
+            case ReadoutFormat::signedPercent:  return signedPercent (v);
+            case ReadoutFormat::decibels:       return decibels (v, false);
+            case ReadoutFormat::signedDecibels: return decibels (v, true);
+            case ReadoutFormat::hertz:          return plain (v) + " Hz";
+            case ReadoutFormat::kilohertz:      return kilohertz (v);
+            case ReadoutFormat::hertzOrOff:     return v < 20.0 ? juce::String ("OFF") : plain (v) + " Hz";
+            case ReadoutFormat::plainPercent:   return plain (v) + "%";
+
+            case ReadoutFormat::blendShares:
+            {
+                if (s.lr)
+                    return "L / R MODE";
+
+                const int b = juce::roundToInt ((float) v * 100.0f);
+                return "A " + juce::String (100 - b) + " / " + juce::String (b) + " B";
+            }
+        }
+
+        return {};
+    }
 
     /** Collects the items, in drawing order. */
     struct Items
@@ -131,16 +159,15 @@ namespace
         d.write ("ADAPTIVE CABINET PROCESSOR  |  " JucePlugin_VersionString, { 0, 76, 1000, 18 }, B (11.5f), dim, centred);
     }
 
-    void centreColumn (Items& d, const EditorPaintState& s)
+    void centreColumn (Items& d)
     {
         d.panel ({ 394, 130, 212, 465 }, 10.0f, innerFill, innerEdge, 1.0f);
 
         d.write ("REFINE", { 394, 145, 212, 26 }, B (20), text, centred);
         d.write ("ADAPTIVE VOICING", { 394, 171, 212, 18 }, B (11.5f), dim, centred);
 
-        const R refineBox { 440, 326, 120, 32 };
-        d.panel (refineBox, 7.0f, boxFill, panelEdge, 1.1f);
-        d.write (juce::String (juce::roundToInt ((float) s.refine * 100.0f)) + "%", refineBox, B (15), accent, centred);
+        // The box the Refine readout sits in.
+        d.panel ({ 440, 326, 120, 32 }, 7.0f, boxFill, panelEdge, 1.1f);
         d.write ("0%", { 405, 307, 45, 18 }, Rg (10.5f), dim, left);
         d.write ("200%", { 550, 307, 45, 18 }, Rg (10.5f), dim, right);
 
@@ -149,45 +176,28 @@ namespace
         d.write ("ADAPTIVE OVERRIDE", { 394, 411, 212, 15 }, B (9.8f), dim, centred);
         d.write ("BODY", { 404, 480, 86, 16 }, B (10.5f), text, centred);
         d.write ("SOUL", { 510, 480, 86, 16 }, B (10.5f), text, centred);
-        d.write (signedPercent (s.body), { 404, 496, 86, 15 }, B (10.5f), accent, centred);
-        d.write (signedPercent (s.soul), { 510, 496, 86, 15 }, B (10.5f), accent, centred);
         d.horizontalLine (518, 414.0f, 586.0f, themeColour (innerEdge));
     }
 
     const R captionArea { 25, 624, 950, 20 };
 
-    void irModeReadouts (Items& d, const EditorPaintState& s)
+    void irModeLabels (Items& d)
     {
         d.write ("IR BLEND", { 394, 523, 212, 16 }, B (10.5f), text, centred);
 
-        const int b = juce::roundToInt ((float) s.blend * 100.0f);
-        d.write (s.lr ? juce::String ("L / R MODE") : "A " + juce::String (100 - b) + " / " + juce::String (b) + " B",
-                 { 394, 570, 212, 15 }, B (10.2f), s.lr ? dim : accent, centred);
-
-        struct Slot { const char* label; int x; double value; bool plus; };
-        const Slot slots[] = {
-            { "LEVEL A", 95, s.levelA, false },
-            { "TILT A", 220, s.tiltA, true },
-            { "LEVEL B", 680, s.levelB, false },
-            { "TILT B", 805, s.tiltB, true },
-        };
-
-        for (const auto& slot : slots)
-        {
-            d.write (slot.label, { slot.x, 493, 100, 20 }, B (11.5f), text, centred);
-            d.write (decibels (slot.value, slot.plus), { slot.x, 588, 100, 18 }, B (11), accent, centred);
-        }
+        for (const auto& [label, x] : { std::pair { "LEVEL A", 95 }, std::pair { "TILT A", 220 },
+                                        std::pair { "LEVEL B", 680 }, std::pair { "TILT B", 805 } })
+            d.write (label, { x, 493, 100, 20 }, B (11.5f), text, centred);
 
         d.write ("DUAL IR ENGINE   |   A/B BLEND   |   INDEPENDENT LEVEL / TILT", captionArea, B (10.5f), dim, centred);
     }
 
-    void postModeReadouts (Items& d, const EditorPaintState& s)
+    void postModeLabels (Items& d)
     {
         d.panel ({ 20, 104, 960, 510 }, 12.0f, panelFill, panelEdge, 1.2f);
 
         d.write ("POST TILT EQ", { 20, 132, 960, 30 }, B (21), text, centred);
         d.write ("500 Hz PIVOT", { 20, 160, 960, 18 }, B (10.5f), dim, centred);
-        d.write (decibels (s.postTilt, true), { 20, 472, 960, 26 }, B (17), accent, centred);
         d.write ("POST PROCESSING   |   IR / REFINE OFF", captionArea, B (10.5f), dim, centred);
     }
 
@@ -225,17 +235,12 @@ namespace
 
             d.write (n.label, { n.x - 19, 789, 38, 16 }, B (10.4f), n.frequency ? text : dim, centred);
         }
-
-        d.write (plain (s.eq.front()) + " Hz", { 38, 806, 72, 16 }, B (11.5f), accent, centred);
-        d.write (kilohertz (s.eq.back()), { 310, 806, 64, 16 }, B (11.5f), accent, centred);
     }
 
-    void harshControl (Items& d, const EditorPaintState& s)
+    void harshControl (Items& d)
     {
         d.write ("FREQ", { 392, 748, 82, 16 }, B (11), dim, centred);
         d.write ("CUT", { 526, 748, 82, 16 }, B (11), dim, centred);
-        d.write (kilohertz (s.harshFrequency), { 388, 764, 90, 18 }, B (12.5f), accent, centred);
-        d.write (decibels (s.harshReduction, false), { 522, 764, 90, 18 }, B (12.5f), accent, centred);
         d.write ("BANDS", { 402, 786, 82, 15 }, B (10.5f), dim, centred);
         d.write ("HF COMP", { 516, 786, 82, 15 }, B (10.5f), dim, centred);
     }
@@ -253,14 +258,13 @@ namespace
     {
         d.write ("THRESH", { 626, 748, 100, 16 }, B (11), dim, centred);
         d.write ("RANGE", { 860, 748, 100, 16 }, B (11), dim, centred);
-        d.write (decibels (s.palmMuteThreshold, false), { 624, 764, 104, 18 }, B (12.5f), accent, centred);
-        d.write (decibels (s.palmMuteRange, false), { 858, 764, 104, 18 }, B (12.5f), accent, centred);
 
         const auto meter = gainReductionMeterArea.toFloat();
         d.fill (meter, 6.0f, themeColour (boxFill));
-        d.write (decibels (s.palmMuteThreshold, false), { 638, 786, 150, 17 }, B (11), dim, left);
         d.write ("GAIN REDUCTION", { 790, 786, 158, 17 }, B (11), dim, right);
 
+        // Not a control's value: the meter's own readout, of the processor's
+        // gain reduction.
         const float gr = s.gainReductionDb;
         d.write ("-" + oneDecimal (gr) + " dB", { 640, 800, 74, 22 }, B (18), s.palmMuteOn && gr > 0.05f ? text : dim, right);
 
@@ -281,7 +285,7 @@ namespace
         d.outline (meter, 6.0f, 1.0f, themeColour (panelEdge));
     }
 
-    void stereoPanel (Items& d, const EditorPaintState& s)
+    void stereoPanel (Items& d)
     {
         d.panel ({ 20, 852, 960, 98 }, 10.0f, panelFill, panelEdge, 1.2f);
 
@@ -289,9 +293,46 @@ namespace
         d.write ("MODE", { 170, 862, 200, 16 }, B (11), dim, centred);
         d.write ("MONO MAKER", { 438, 862, 150, 16 }, B (11), dim, centred);
         d.write ("WIDTH", { 687, 862, 130, 16 }, B (11), dim, centred);
-        d.write (s.monoMaker < 20.0 ? juce::String ("OFF") : plain (s.monoMaker) + " Hz", { 438, 927, 150, 16 },
-                 B (11.5f), accent, centred);
-        d.write (plain (s.width) + "%", { 687, 927, 130, 16 }, B (11.5f), accent, centred);
+    }
+
+    bool readoutShown (ControlSection section, const EditorPaintState& s)
+    {
+        switch (section)
+        {
+            case ControlSection::always:      return true;
+            case ControlSection::irMode:      return ! s.post;
+            case ControlSection::postMode:    return s.post;
+            case ControlSection::lower:
+            case ControlSection::eqNode:      return s.expanded;
+            case ControlSection::lowerIrMode: return s.expanded && ! s.post;
+            case ControlSection::overlay:     return false;
+        }
+
+        return false;
+    }
+
+    /** The controls' values, last: each sits on a panel or in a box drawn
+        before it, and nothing drawn after would cover it. */
+    void controlReadouts (Items& d, const EditorPaintState& s)
+    {
+        if (s.readouts == nullptr)
+            return;
+
+        for (const auto& readout : *s.readouts)
+        {
+            if (! readoutShown (readout.section, s))
+                continue;
+
+            const double value = readout.eqNode >= 0 ? s.eq[(size_t) readout.eqNode] : s.*readout.value;
+            const auto& look = readout.look;
+
+            // With IR A on the left and IR B on the right the blend does
+            // nothing, and its readout says so in the captions' colour.
+            const bool idle = look.format == ReadoutFormat::blendShares && s.lr;
+
+            d.write (readoutText (look.format, value, s), look.area, look.font, idle ? dim : look.colour,
+                     look.justification);
+        }
     }
 
     void footer (Items& d, const EditorPaintState& s)
@@ -333,27 +374,28 @@ std::vector<PaintItem> editorPaintItems (const EditorPaintState& s)
 
     header (d);
     d.panel ({ 20, 104, 960, 510 }, 12.0f, panelFill, panelEdge, 1.2f);
-    centreColumn (d, s);
+    centreColumn (d);
 
     if (s.post)
-        postModeReadouts (d, s);
+        postModeLabels (d);
     else
-        irModeReadouts (d, s);
+        irModeLabels (d);
 
-    if (! s.expanded)
-        return std::move (d.list);
+    if (s.expanded)
+    {
+        d.panel ({ 20, 628, 960, 218 }, 12.0f, panelFill, panelEdge, 1.2f);
 
-    d.panel ({ 20, 628, 960, 218 }, 12.0f, panelFill, panelEdge, 1.2f);
+        for (const auto& [x, w] : { std::pair { 30, 354 }, std::pair { 394, 212 }, std::pair { 616, 354 } })
+            d.panel ({ x, 638, w, 198 }, 8.0f, innerFill, innerEdge, 1.0f);
 
-    for (const auto& [x, w] : { std::pair { 30, 354 }, std::pair { 394, 212 }, std::pair { 616, 354 } })
-        d.panel ({ x, 638, w, 198 }, 8.0f, innerFill, innerEdge, 1.0f);
+        eqGraph (d, s);
+        harshControl (d);
+        palmMuteControl (d, s);
+        stereoPanel (d);
+        footer (d, s);
+    }
 
-    eqGraph (d, s);
-    harshControl (d, s);
-    palmMuteControl (d, s);
-    stereoPanel (d, s);
-    footer (d, s);
-
+    controlReadouts (d, s);
     return std::move (d.list);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Parameters.h"
+#include "ui/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,61 @@ constexpr juce::Range<double> parameterRange (std::string_view id)
 
     return {};
 }
+
+/** A font of the editor: one of the two embedded typefaces at a height. */
+struct PaintFont
+{
+    bool bold = true;
+    float height = 0.0f;
+
+    juce::Font make() const;
+    bool operator== (const PaintFont&) const = default;
+};
+
+/** What hides a control: POST mode, IR mode, the collapsed lower section,
+    or nothing the timer changes (always shown; a guitar-EQ node, drawn by the
+    graph and never shown; an overlay panel, shown on demand). A control's
+    readout on the panel shows and hides with it, a node's with the graph. */
+enum class ControlSection { always, irMode, postMode, lower, lowerIrMode, eqNode, overlay };
+
+/** How a control's value reads on the panel. */
+enum class ReadoutFormat
+{
+    roundedPercent, // 0..2 as "0%" to "200%", rounded in single precision
+    signedPercent,  // -1..1 as "-100" to "+100", no percent sign
+    blendShares,    // "A 70 / 30 B"; "L / R MODE", dimmed, while IR A and IR B play apart
+    decibels,       // "-3.5 dB", one decimal
+    signedDecibels, // and "+1.5 dB" above zero
+    hertz,          // "89.87 Hz", as many digits as the value has
+    kilohertz,      // "7.9 kHz", one decimal
+    hertzOrOff,     // "OFF" below 20 Hz, else hertz
+    plainPercent    // "62.5%", as many digits as the value has
+};
+
+/** A control's value as text on the panel: its format, its box on the
+    design grid, font, colour (the dark skin's, through themeColour) and
+    justification. The control's row holds it. */
+struct PanelReadout
+{
+    ReadoutFormat format = ReadoutFormat::decibels;
+    juce::Rectangle<int> area {};
+    PaintFont font {};
+    juce::uint32 colour = accentArgb;
+    juce::Justification justification { juce::Justification::centred };
+};
+
+struct EditorPaintState;
+
+/** A panel readout as paint gets it from the control's row: where the value
+    stands in the paint state (a field, or for a guitar-EQ node its place in
+    eq) and what hides it. */
+struct ShownReadout
+{
+    PanelReadout look;
+    double EditorPaintState::* value = nullptr;
+    int eqNode = -1;
+    ControlSection section = ControlSection::always;
+};
 
 /** Everything the editor's own drawing depends on, read once per paint. The
     editor's repaint snapshot covers each of these, so a window whose snapshot
@@ -46,17 +102,11 @@ struct EditorPaintState
 
     float gainReductionDb = 0.0f;
 
+    /** The controls' readouts, from the editor's control table (which never
+        changes, so the pointer stands for it in a comparison); none if null. */
+    const std::vector<ShownReadout>* readouts = nullptr;
+
     bool operator== (const EditorPaintState&) const = default;
-};
-
-/** A font of the editor: one of the two embedded typefaces at a height. */
-struct PaintFont
-{
-    bool bold = true;
-    float height = 0.0f;
-
-    juce::Font make() const;
-    bool operator== (const PaintFont&) const = default;
 };
 
 /** One thing the editor draws, in design units (the window is 1000 wide). */

@@ -190,6 +190,7 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
     s.highPassRange = guitarEqHpSlider.getRange();
     s.lowPassRange = guitarEqLpSlider.getRange();
     s.gainReductionDb = displayedGainReductionDb;
+    s.readouts = &panelReadouts();
     return s;
 }
 

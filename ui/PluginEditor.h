@@ -130,16 +130,14 @@ public:
     juce::TextButton stereoModeButton { "DUAL MONO" };
     ValueSlider monoMakerSlider, widthSlider;
 
-    /** What hides a control: POST mode, IR mode, the collapsed lower
-        section, or nothing the timer changes (always shown; a guitar-EQ node,
-        drawn by the graph and never shown; an overlay panel, shown on demand). */
-    enum class Section { always, irMode, postMode, lower, lowerIrMode, eqNode, overlay };
+    /** What hides a control, and with it its readout on the panel. */
+    using Section = hollvane::ControlSection;
 
     /** How a control is set up: a push button, a toggle, a rotary knob or a
         horizontal slider (the sliders with their drag sensitivity in pixels). */
     enum class Style { push, toggle, knob, linear };
 
-    /** How a slider's value reads as a number, in its popup as on the panel:
+    /** How a slider's value reads as a number in its exact-value popup:
         value * scale + offset, to `decimals` places. */
     struct Readout
     {
@@ -149,8 +147,9 @@ public:
 
     /** One control of the window: the member it is (a slider, a button or
         another component), the parameter it drives, where it sits on the
-        design grid, its style, tooltip, section and readout. The table of
-        them (EditorControls.cpp) is the one place a control is described. */
+        design grid, its style, tooltip, section, and how its value reads in
+        the popup and on the panel. The table of them (EditorControls.cpp) is
+        the one place a control is described. */
     struct Control
     {
         const char* parameterId = nullptr;
@@ -164,6 +163,7 @@ public:
         const char* tooltip = nullptr;
         Section section = Section::always;
         Readout readout {};
+        std::vector<hollvane::PanelReadout> panel {};         // where paint writes the value, if anywhere
         double hollvane::EditorPaintState::* shown = nullptr; // the paint state's copy of the value
         int eqNode = -1;                                     // the node's place in the graph
     };
@@ -214,8 +214,12 @@ public:
     void applyValueEntry (double value);
     void closeValueEntry();
 
-    /** All that paint draws from: the controls' values, the mode, skin and meter. */
+    /** All that paint draws from: the controls' values and readouts, the
+        mode, skin and meter. */
     hollvane::EditorPaintState paintState();
+
+    /** Every control's panel readouts, taken from its row, in table order. */
+    static const std::vector<hollvane::ShownReadout>& panelReadouts();
 
     /** The guitar-EQ nodes' hidden sliders, in the graph's order (HP, bands, LP). */
     std::array<ValueSlider*, hollvane::eqNodes.size()> eqNodeSliders();

@@ -30,9 +30,12 @@ namespace
     // The dark palette's text colours and the accent.
     constexpr juce::uint32 bright = 0xffedf2f7, dim = 0xffaeb9c5, accent = 0xff2793ff;
 
+    /** A state as the editor hands it to paint, with the control table's
+        readouts, changed. */
     EditorPaintState with (const Change& change)
     {
         EditorPaintState s;
+        s.readouts = &HollvaneAudioProcessorEditor::panelReadouts();
         change (s);
         return s;
     }
@@ -185,21 +188,26 @@ TEST (EditorPaint, PostModeTitlesReadoutAndFooter)
     });
 
     // The main panel is drawn again over the centre column, and nothing of the
-    // column or of the IR-mode readouts comes after it.
-    const auto items = hollvane::editorPaintItems (with (post (0.0)));
-    const auto panelAgain = std::find_if (items.rbegin(), items.rend(), [] (const PaintItem& item)
+    // column or of the IR-mode labels and readouts comes after it: on the
+    // panel stand the POST titles and the POST tilt alone.
+    const juce::Rectangle<float> mainPanel { 20.0f, 104.0f, 960.0f, 510.0f };
+    const auto items = hollvane::editorPaintItems (with (post (1.5)));
+    const auto panelAgain = std::find_if (items.rbegin(), items.rend(), [&] (const PaintItem& item)
     {
-        return item.kind == PaintItem::Kind::fill && item.area == juce::Rectangle<float> (20.0f, 104.0f, 960.0f, 510.0f);
+        return item.kind == PaintItem::Kind::fill && item.area == mainPanel;
     });
     ASSERT_NE (panelAgain, items.rend());
 
-    std::vector<PaintItem> after (panelAgain.base(), items.end());
-    const auto shown = allTexts (after);
+    std::vector<juce::String> onPanel;
 
-    for (const auto* hidden : { "REFINE", "FINE TUNING", "BODY", "SOUL", "IR BLEND", "LEVEL A", "TILT B" })
-        EXPECT_FALSE (contains (shown, hidden)) << hidden;
+    for (auto item = panelAgain.base(); item != items.end(); ++item)
+        if (item->kind == PaintItem::Kind::text && mainPanel.contains (item->area))
+            onPanel.push_back (item->text);
 
-    EXPECT_TRUE (contains (shown, "POST TILT EQ"));
+    EXPECT_EQ (onPanel, (std::vector<juce::String> { "POST TILT EQ", "500 Hz PIVOT", "+1.5 dB" }));
+
+    // And in IR mode the POST tilt is not shown.
+    EXPECT_FALSE (contains (allTexts (hollvane::editorPaintItems (with ([] (auto& s) { s.postTilt = 1.5; }))), "+1.5 dB"));
 }
 
 TEST (EditorPaint, LowerSectionTexts)
@@ -317,7 +325,7 @@ TEST (EditorPaint, EqThumbsFollowTheirValuesWithinTheTracks)
     }
 
     // Every track, its seven ticks and its label, at the node's x.
-    const auto items = hollvane::editorPaintItems ({});
+    const auto items = hollvane::editorPaintItems (with (asIs));
 
     for (const auto& node : hollvane::eqNodes)
     {
@@ -354,14 +362,14 @@ TEST (EditorPaint, CollapsedDrawsNothingBelowTheCaption)
         EXPECT_FALSE (contains (allTexts (items), "GAIN REDUCTION"));
     }
 
-    const auto expanded = allTexts (hollvane::editorPaintItems ({}));
+    const auto expanded = allTexts (hollvane::editorPaintItems (with (asIs)));
     EXPECT_TRUE (contains (expanded, "Ondrel Hollvane  |  base engine"));
     EXPECT_TRUE (contains (expanded, "GAIN REDUCTION"));
 }
 
 TEST (EditorPaint, LightSkinMapsThePaletteAndKeepsTheAccent)
 {
-    const auto dark = hollvane::editorPaintItems ({});
+    const auto dark = hollvane::editorPaintItems (with (asIs));
     const auto light = hollvane::editorPaintItems (with ([] (auto& s) { s.light = true; }));
     ASSERT_EQ (dark.size(), light.size());
 
