@@ -760,9 +760,17 @@ void SlotConvolver::processPart (const float* const* input, int channels, int nu
             const auto index = (size_t) (pending - firstSumKind);
 
             if (playing.set->formed[index] && playing.set->formedWeights[index] == stillWeights)
-                predicted = pending;
+            {
+                // Its first tail block is worked out over a whole step, from
+                // the step's first block on: begun late in a step, the whole
+                // of it would fall in one block.
+                if (tailFill < layout.headSize || playing.streams[(size_t) pending].nextStep == tailStep + 1)
+                    predicted = pending;
+            }
             else
+            {
                 formSum (pending, stillWeights, numSamples);
+            }
         }
     }
 

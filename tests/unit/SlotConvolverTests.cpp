@@ -422,6 +422,66 @@ TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
     }
 }
 
+TEST (SlotConvolver, NoBlockCarriesAWholeTailStepWhileTheWeightsComeToRest)
+{
+    // Weights that move and then stand still, at every place in a tail step
+    // (blocks of 64, steps of 1024): the variants play until the weighted
+    // sum is formed, and the sum's first tail block is worked out over a
+    // whole step before it takes over, wherever in a step the forming ends.
+    const auto layout = layoutFor (rate, 64, 2);
+    const auto variants = makeVariants (96000, 2, 11);
+    const int tailStep = 2 * layout.tailPartsFor (96000);
+
+    for (int restAt = 40; restAt < 56; ++restAt)
+    {
+        SCOPED_TRACE ("at rest from block " + std::to_string (restAt));
+        SlotConvolver conv;
+        conv.prepare (layout);
+        conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
+
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        std::array<std::vector<float>, 6> perSample;
+        SlotConvolver::BlockWeights weights;
+
+        for (size_t v = 0; v < 6; ++v)
+        {
+            perSample[v].resize (64);
+            weights.perSample[v] = perSample[v].data();
+        }
+
+        int movingMost = 0, restingMost = 0;
+
+        for (int block = 0; block < restAt + 300; ++block)
+        {
+            const bool moving = block < restAt;
+            weights.settled = ! moving;
+
+            // Body glides to 0.5 and stays; Refine 0.8 and Soul -0.3 stand.
+            for (int i = 0; i < 64; ++i)
+            {
+                const float b = 0.5f * std::min (1.0f, (float) (block * 64 + i + 1) / (float) (restAt * 64));
+                const std::array<float, 6> w { 0.2f, 0.8f * (0.7f - b), 0.0f, 0.8f * b, 0.8f * 0.3f, 0.0f };
+
+                for (size_t v = 0; v < 6; ++v)
+                    perSample[v][(size_t) i] = moving ? w[v] : morphWeights[v];
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    in.setSample (c, i, std::sin (0.01f * (float) (block * 64 + i + c)));
+
+            conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
+            auto& most = moving ? movingMost : restingMost;
+
+            if (block > 0)
+                most = std::max (most, conv.productsInLastBlock());
+        }
+
+        EXPECT_TRUE (conv.sumFormedFor (morphWeights));
+        EXPECT_LT (restingMost, movingMost + tailStep / 2) << "a tail step of " << tailStep << " products in one block";
+    }
+}
+
 TEST (SlotConvolver, ASingleWeightOfOnePlaysItsVariantAtOnce)
 {
     const auto layout = layoutFor (rate, 64, 2);
