@@ -353,6 +353,46 @@ TEST (SlotConvolver, TheMorphIsTheWeightedSumOfTheVariantsWhetherTheWeightsStand
     }
 }
 
+namespace
+{
+    /** A stereo sine through a convolver in blocks of 64, with the weights
+        weightAt (variant, sample from the start) gives. */
+    struct BlocksOf64
+    {
+        juce::AudioBuffer<float> in { 2, 64 }, out { 2, 64 };
+        std::array<std::vector<float>, 6> perSample;
+        SlotConvolver::BlockWeights weights;
+
+        BlocksOf64()
+        {
+            for (size_t v = 0; v < 6; ++v)
+            {
+                perSample[v].resize (64);
+                weights.perSample[v] = perSample[v].data();
+            }
+        }
+
+        /** Plays block number block; returns the products it worked out. */
+        template <typename WeightAt>
+        int play (SlotConvolver& conv, int block, bool settled, WeightAt&& weightAt)
+        {
+            weights.settled = settled;
+
+            for (int i = 0; i < 64; ++i)
+            {
+                for (size_t v = 0; v < 6; ++v)
+                    perSample[v][(size_t) i] = weightAt (v, block * 64 + i);
+
+                for (int c = 0; c < 2; ++c)
+                    in.setSample (c, i, std::sin (0.01f * (float) (block * 64 + i + c)));
+            }
+
+            conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
+            return conv.productsInLastBlock();
+        }
+    };
+} // namespace
+
 TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
 {
     // A 2 s IR at blocks of 64, the weighted sum of Refine 0.8, Body 0.5 and
@@ -379,38 +419,21 @@ TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
         conv.prepare (layout);
         conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
-        juce::AudioBuffer<float> in (2, 64), out (2, 64);
-        std::array<std::vector<float>, 6> perSample;
-        SlotConvolver::BlockWeights weights;
-
-        for (size_t v = 0; v < 6; ++v)
-        {
-            perSample[v].resize (64);
-            weights.perSample[v] = perSample[v].data();
-        }
-
+        BlocksOf64 blocks;
         int settledMost = 0, touchMost = 0;
 
         for (int block = 0; block < 600; ++block)
         {
             const bool moving = block >= 500;
-            weights.settled = ! moving;
-
-            for (size_t v = 0; v < 6; ++v)
-                for (int i = 0; i < 64; ++i)
-                    perSample[v][(size_t) i] = morphWeights[v] + (moving ? touch.slope[v] * (float) ((block - 500) * 64 + i + 1) : 0.0f);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    in.setSample (c, i, std::sin (0.01f * (float) (block * 64 + i + c)));
-
-            conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
+            const int products = blocks.play (conv, block, ! moving, [&] (size_t v, int at)
+            {
+                return morphWeights[v] + (moving ? touch.slope[v] * (float) (at - 500 * 64 + 1) : 0.0f);
+            });
 
             if (block >= 400 && ! moving)
-                settledMost = std::max (settledMost, conv.productsInLastBlock());
+                settledMost = std::max (settledMost, products);
             else if (moving)
-                touchMost = std::max (touchMost, conv.productsInLastBlock());
-
+                touchMost = std::max (touchMost, products);
         }
 
         ASSERT_TRUE (conv.sumFormedFor (morphWeights));
@@ -439,42 +462,24 @@ TEST (SlotConvolver, NoBlockCarriesAWholeTailStepWhileTheWeightsComeToRest)
         conv.prepare (layout);
         conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
-        juce::AudioBuffer<float> in (2, 64), out (2, 64);
-        std::array<std::vector<float>, 6> perSample;
-        SlotConvolver::BlockWeights weights;
-
-        for (size_t v = 0; v < 6; ++v)
-        {
-            perSample[v].resize (64);
-            weights.perSample[v] = perSample[v].data();
-        }
-
+        BlocksOf64 blocks;
         int movingMost = 0, restingMost = 0;
 
         for (int block = 0; block < restAt + 300; ++block)
         {
-            const bool moving = block < restAt;
-            weights.settled = ! moving;
-
             // Body glides to 0.5 and stays; Refine 0.8 and Soul -0.3 stand.
-            for (int i = 0; i < 64; ++i)
+            const bool moving = block < restAt;
+            const int products = blocks.play (conv, block, ! moving, [&] (size_t v, int at)
             {
-                const float b = 0.5f * std::min (1.0f, (float) (block * 64 + i + 1) / (float) (restAt * 64));
+                const float b = 0.5f * std::min (1.0f, (float) (at + 1) / (float) (restAt * 64));
                 const std::array<float, 6> w { 0.2f, 0.8f * (0.7f - b), 0.0f, 0.8f * b, 0.8f * 0.3f, 0.0f };
+                return moving ? w[v] : morphWeights[v];
+            });
 
-                for (size_t v = 0; v < 6; ++v)
-                    perSample[v][(size_t) i] = moving ? w[v] : morphWeights[v];
-            }
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    in.setSample (c, i, std::sin (0.01f * (float) (block * 64 + i + c)));
-
-            conv.process (in.getArrayOfReadPointers(), 2, 64, weights, out.getArrayOfWritePointers());
             auto& most = moving ? movingMost : restingMost;
 
             if (block > 0)
-                most = std::max (most, conv.productsInLastBlock());
+                most = std::max (most, products);
         }
 
         EXPECT_TRUE (conv.sumFormedFor (morphWeights));

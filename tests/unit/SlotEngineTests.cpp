@@ -292,6 +292,23 @@ TEST_F (SlotEngineTest, LoadingAndClearingWhileTheAudioThreadPlaysIsSafe)
     EXPECT_GT (blocks.load(), 0);
 }
 
+namespace
+{
+    /** Plays the 256 samples of input from start through the processor into output. */
+    void playPiece (HollvaneAudioProcessor& p, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int start)
+    {
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, 256);
+
+        harness::process (p, block);
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, 256);
+    }
+} // namespace
+
 TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
 {
     // The new IR is built on the loader thread that every engine of the
@@ -343,15 +360,7 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
                 loadedAt = std::chrono::steady_clock::now();
             }
 
-            juce::AudioBuffer<float> block (2, 256);
-
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, input, c, start, 256);
-
-            harness::process (p, block);
-
-            for (int c = 0; c < 2; ++c)
-                output.copyFrom (c, start, block, c, 0, 256);
+            playPiece (p, input, output, start);
 
             if (start > loadAt && settledFrom < 0 && std::chrono::steady_clock::now() - loadedAt > std::chrono::seconds (1))
             {
@@ -375,17 +384,7 @@ TEST_F (SlotEngineTest, APlayingSlotMovesOverToItsNewIrAndSettlesOnIt)
             juce::AudioBuffer<float> all (2, maxLength);
 
             for (int start = 0; start < end; start += 256)
-            {
-                juce::AudioBuffer<float> block (2, 256);
-
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, 0, input, c, start, 256);
-
-                harness::process (fresh, block);
-
-                for (int c = 0; c < 2; ++c)
-                    all.copyFrom (c, start, block, c, 0, 256);
-            }
+                playPiece (fresh, input, all, start);
 
             return all;
         };
