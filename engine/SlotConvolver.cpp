@@ -514,9 +514,10 @@ SlotConvolver::Plan SlotConvolver::planMorph (const std::array<float, 6>* baseWe
     // A coefficient this small leaves out a variant by at most -120 dB of its
     // output: what the float arithmetic of the mix itself gives.
     constexpr float negligible = 1.0e-6f;
-    // Scaling the base by more than this would cancel its own output against
-    // the variants' and lose precision.
-    constexpr float mostScale = 2.0f;
+    // The base scaled by more than this would mostly cancel against the
+    // variants beside it, and lose precision: at 4 the mix's rounding stays
+    // near 1e-6 of the output. That covers a Refine that quadruples.
+    constexpr float mostScale = 4.0f;
 
     const auto anySample = [checked = constant ? std::min (numSamples, 1) : numSamples] (auto&& predicate)
     {

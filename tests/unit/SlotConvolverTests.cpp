@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -237,6 +238,14 @@ namespace
         return d;
     }
 
+    /** The morph's weights of the six variants for Refine r (0..1), Body b and Soul s. */
+    std::array<float, 6> weigh (float r, float b, float s)
+    {
+        const float ab = std::abs (b), as = std::abs (s);
+        return { 1.0f - r, r * (1.0f - ab - as), b < 0.0f ? r * ab : 0.0f, b > 0.0f ? r * ab : 0.0f,
+                 s < 0.0f ? r * as : 0.0f, s > 0.0f ? r * as : 0.0f };
+    }
+
     // Refine 0.8, Body 0.5, Soul -0.3, as the morph weighs the variants.
     constexpr std::array<float, 6> morphWeights { 1.0f - 0.8f, 0.8f * (1.0f - 0.5f - 0.3f), 0.0f, 0.8f * 0.5f, 0.8f * 0.3f, 0.0f };
 
@@ -295,15 +304,9 @@ TEST (SlotConvolver, TheMorphIsTheWeightedSumOfTheVariantsWhetherTheWeightsStand
     // Soul is weighed by one of the two settings.
     struct Glide { const char* what; std::array<float, 6> from, to; };
 
-    const auto weigh = [] (float r, float b, float s) -> std::array<float, 6>
-    {
-        const float ab = std::abs (b), as = std::abs (s);
-        return { 1.0f - r, r * (1.0f - ab - as), b < 0.0f ? r * ab : 0.0f, b > 0.0f ? r * ab : 0.0f,
-                 s < 0.0f ? r * as : 0.0f, s > 0.0f ? r * as : 0.0f };
-    };
-
     const Glide glides[] = {
         { "Refine", weigh (0.8f, 0.5f, -0.3f), weigh (0.3f, 0.5f, -0.3f) },
+        { "Refine up threefold", weigh (0.25f, 0.5f, -0.3f), weigh (0.75f, 0.5f, -0.3f) },
         { "Body", weigh (0.8f, 0.5f, -0.3f), weigh (0.8f, 0.1f, -0.3f) },
         { "Soul", weigh (0.6f, -0.4f, 0.35f), weigh (0.6f, -0.4f, 0.05f) },
         { "all three", weigh (0.6f, -0.4f, 0.35f), weigh (0.9f, -0.1f, 0.2f) },
@@ -395,21 +398,24 @@ namespace
 
 TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
 {
-    // A 2 s IR at blocks of 64, the weighted sum of Refine 0.8, Body 0.5 and
-    // Soul -0.3 playing. When a control starts to move, the variants it does
-    // not move stay inside the sum: a Refine touch brings in the Aligned
-    // variant alone, a Body touch the Neutral and Body-plus ones. Each one
-    // brought in works out its tail step at once.
+    // A 2 s IR at blocks of 64, the weighted sum of the settled knobs
+    // playing. When a control moves, the variants it does not move off the
+    // sum stay inside it: Refine brings in the Aligned variant alone (also
+    // when it triples), Body the Neutral and Body-plus ones, Soul the Neutral
+    // and Soul-minus ones. Each one brought in works out its tail step at
+    // once, and nothing else comes in while the control glides on.
     const auto layout = layoutFor (rate, 64, 2);
     std::array<juce::AudioBuffer<float>, 6> variants = makeVariants (96000, 2, 9);
     const int tailStep = 2 * layout.tailPartsFor (96000);
     const int head = 2 * layout.headPartsFor (96000);
 
-    struct Touch { const char* what; std::array<float, 6> slope; int variantsBroughtIn; };
-    const float r = 0.8f, b = 0.5f;
+    struct Knobs { float r, b, s; };
+    struct Touch { const char* what; Knobs from, to; int variantsBroughtIn; };
     const Touch touches[] = {
-        { "Refine", { 1.0e-4f, -1.0e-4f * (1.0f - b - 0.3f), 0.0f, -1.0e-4f * b, -1.0e-4f * 0.3f, 0.0f }, 1 },
-        { "Body", { 0.0f, 1.0e-4f * r, 0.0f, -1.0e-4f * r, 0.0f, 0.0f }, 2 },
+        { "Refine down", { 0.8f, 0.5f, -0.3f }, { 0.6f, 0.5f, -0.3f }, 1 },
+        { "Refine up threefold", { 0.25f, 0.5f, -0.3f }, { 0.75f, 0.5f, -0.3f }, 1 },
+        { "Body", { 0.8f, 0.5f, -0.3f }, { 0.8f, 0.3f, -0.3f }, 2 },
+        { "Soul", { 0.8f, 0.5f, -0.3f }, { 0.8f, 0.5f, -0.1f }, 2 },
     };
 
     for (const auto& touch : touches)
@@ -419,24 +425,28 @@ TEST (SlotConvolver, ATouchOfOneControlBringsInOnlyTheVariantsItMoves)
         conv.prepare (layout);
         conv.installNow (std::make_unique<SlotIrSet> (variants, rate, layout));
 
+        const auto settled = weigh (touch.from.r, touch.from.b, touch.from.s);
+        constexpr int touchAt = 500, glide = 100 * 64;
         BlocksOf64 blocks;
         int settledMost = 0, touchMost = 0;
 
-        for (int block = 0; block < 600; ++block)
+        for (int block = 0; block < touchAt + 100; ++block)
         {
-            const bool moving = block >= 500;
+            const bool moving = block >= touchAt;
             const int products = blocks.play (conv, block, ! moving, [&] (size_t v, int at)
             {
-                return morphWeights[v] + (moving ? touch.slope[v] * (float) (at - 500 * 64 + 1) : 0.0f);
+                const float t = std::clamp ((float) (at - touchAt * 64 + 1) / (float) glide, 0.0f, 1.0f);
+                const auto& [from, to] = std::pair { touch.from, touch.to };
+                return weigh (from.r + (to.r - from.r) * t, from.b + (to.b - from.b) * t, from.s + (to.s - from.s) * t)[v];
             });
 
-            if (block >= 400 && ! moving)
+            if (block >= touchAt - 100 && ! moving)
                 settledMost = std::max (settledMost, products);
             else if (moving)
                 touchMost = std::max (touchMost, products);
         }
 
-        ASSERT_TRUE (conv.sumFormedFor (morphWeights));
+        ASSERT_TRUE (conv.sumFormedFor (settled));
         EXPECT_LE (settledMost, head + tailStep / 8) << "the sum alone plays while the weights stand";
         EXPECT_GT (touchMost, touch.variantsBroughtIn * tailStep) << "each variant brought in works out its tail step";
         // Beside it: the head of each output and a share of the next tail step.
