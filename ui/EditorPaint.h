@@ -85,7 +85,7 @@ struct ShownReadout
     ControlSection section = ControlSection::always;
 };
 
-/** Every parameter at its default, in table order, as a slider holds it. */
+/** Every parameter at its default, in table order, in the sliders' doubles. */
 inline constexpr auto defaultPaintValues = []
 {
     const auto defaults = defaultParameterValues();
