@@ -12,7 +12,6 @@
 using Editor = HollvaneAudioProcessorEditor;
 using Section = Editor::Section;
 using Style = Editor::Style;
-using State = hollvane::EditorPaintState;
 using Format = hollvane::ReadoutFormat;
 
 namespace
@@ -54,18 +53,15 @@ const std::vector<Editor::Control>& Editor::controls()
 
         { .parameterId = Ids::refine, .slider = &Editor::refineSlider, .design = { 432, 190, 136, 136 },
           .style = Style::knob, .sensitivity = 260, .tooltip = "Adaptive cabinet refinement amount: 0-200%.",
-          .section = Section::irMode, .panel = { { Format::roundedPercent, { 440, 326, 120, 32 }, bold (15) } },
-          .shown = &State::refine },
+          .section = Section::irMode, .panel = { { Format::roundedPercent, { 440, 326, 120, 32 }, bold (15) } } },
         { .parameterId = Ids::body, .slider = &Editor::bodySlider, .design = { 411, 428, 82, 48 },
           .style = Style::knob, .sensitivity = 260,
           .tooltip = "Fine Tuning: adaptively bias the low/low-mid part of Refine.",
-          .section = Section::irMode, .panel = { { Format::signedPercent, { 404, 496, 86, 15 }, bold (10.5f) } },
-          .shown = &State::body },
+          .section = Section::irMode, .panel = { { Format::signedPercent, { 404, 496, 86, 15 }, bold (10.5f) } } },
         { .parameterId = Ids::soul, .slider = &Editor::soulSlider, .design = { 507, 428, 82, 48 },
           .style = Style::knob, .sensitivity = 260,
           .tooltip = "Soul: adaptively bias the upper-mid/high character of Refine.",
-          .section = Section::irMode, .panel = { { Format::signedPercent, { 510, 496, 86, 15 }, bold (10.5f) } },
-          .shown = &State::soul },
+          .section = Section::irMode, .panel = { { Format::signedPercent, { 510, 496, 86, 15 }, bold (10.5f) } } },
 
         { .parameterId = Ids::postMode, .button = &Editor::postButton, .design = { 724, 26, 116, 28 },
           .style = Style::toggle, .tooltip = "Switch between IR cab loader and POST analysis mode." },
@@ -90,22 +86,22 @@ const std::vector<Editor::Control>& Editor::controls()
         { .parameterId = Ids::blend, .slider = &Editor::blendSlider, .design = { 400, 538, 200, 34 },
           .style = Style::linear, .sensitivity = 220, .name = "BlendControl",
           .tooltip = "Blend between IR A and IR B.", .section = Section::irMode, .readout = percent,
-          .panel = { { Format::blendShares, { 394, 570, 212, 15 }, bold (10.2f) } }, .shown = &State::blend },
+          .panel = { { Format::blendShares, { 394, 570, 212, 15 }, bold (10.2f) } } },
         { .parameterId = Ids::levelA, .slider = &Editor::levelASlider, .design = { 95, 508, 100, 82 },
           .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
-          .panel = { { Format::decibels, { 95, 588, 100, 18 }, bold (11) } }, .shown = &State::levelA },
+          .panel = { { Format::decibels, { 95, 588, 100, 18 }, bold (11) } } },
         { .parameterId = Ids::levelB, .slider = &Editor::levelBSlider, .design = { 680, 508, 100, 82 },
           .style = Style::knob, .sensitivity = 220, .tooltip = levelTooltip, .section = Section::irMode,
-          .panel = { { Format::decibels, { 680, 588, 100, 18 }, bold (11) } }, .shown = &State::levelB },
+          .panel = { { Format::decibels, { 680, 588, 100, 18 }, bold (11) } } },
         { .parameterId = Ids::tiltA, .slider = &Editor::tiltASlider, .design = { 220, 508, 100, 82 },
           .style = Style::knob, .tooltip = tiltA.c_str(), .section = Section::irMode,
-          .panel = { { Format::signedDecibels, { 220, 588, 100, 18 }, bold (11) } }, .shown = &State::tiltA },
+          .panel = { { Format::signedDecibels, { 220, 588, 100, 18 }, bold (11) } } },
         { .parameterId = Ids::tiltB, .slider = &Editor::tiltBSlider, .design = { 805, 508, 100, 82 },
           .style = Style::knob, .tooltip = tiltB.c_str(), .section = Section::irMode,
-          .panel = { { Format::signedDecibels, { 805, 588, 100, 18 }, bold (11) } }, .shown = &State::tiltB },
+          .panel = { { Format::signedDecibels, { 805, 588, 100, 18 }, bold (11) } } },
         { .parameterId = Ids::postTilt, .slider = &Editor::postTiltSlider, .design = { 350, 165, 300, 300 },
           .style = Style::knob, .tooltip = postTilt.c_str(), .section = Section::postMode,
-          .panel = { { Format::signedDecibels, { 20, 472, 960, 26 }, bold (17) } }, .shown = &State::postTilt },
+          .panel = { { Format::signedDecibels, { 20, 472, 960, 26 }, bold (17) } } },
         { .parameterId = Ids::tiltLink, .button = &Editor::tiltLinkButton, .design = { 505, 600, 90, 20 },
           .style = Style::toggle,
           .tooltip = "Link TILT A and TILT B so both move together while preserving their current offset.",
@@ -116,24 +112,24 @@ const std::vector<Editor::Control>& Editor::controls()
           .section = Section::lower },
         { .parameterId = Ids::guitarEqHp, .slider = &Editor::guitarEqHpSlider, .style = Style::knob,
           .section = Section::eqNode, .readout = whole,
-          .panel = { { Format::hertz, { 38, 806, 72, 16 }, bold (11.5f) } }, .eqNode = 0 },
+          .panel = { { Format::hertz, { 38, 806, 72, 16 }, bold (11.5f) } } },
         { .parameterId = Ids::guitarEqLp, .slider = &Editor::guitarEqLpSlider, .style = Style::knob,
           .section = Section::eqNode, .readout = kilohertz,
-          .panel = { { Format::kilohertz, { 310, 806, 64, 16 }, bold (11.5f) } }, .eqNode = 8 },
+          .panel = { { Format::kilohertz, { 310, 806, 64, 16 }, bold (11.5f) } } },
         { .parameterId = Ids::guitarEq150, .slider = &Editor::guitarEq150Slider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 1 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEq250, .slider = &Editor::guitarEq250Slider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 2 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEqLowMid, .slider = &Editor::guitarEqLowMidSlider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 3 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEq800, .slider = &Editor::guitarEq800Slider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 4 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEqMid, .slider = &Editor::guitarEqMidSlider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 5 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEqPresence, .slider = &Editor::guitarEqPresenceSlider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 6 },
+          .section = Section::eqNode },
         { .parameterId = Ids::guitarEq6k, .slider = &Editor::guitarEq6kSlider, .style = Style::knob,
-          .section = Section::eqNode, .eqNode = 7 },
+          .section = Section::eqNode },
 
         { .parameterId = Ids::harshOn, .button = &Editor::harshButton, .design = { 404, 646, 192, 24 },
           .style = Style::toggle,
@@ -144,10 +140,10 @@ const std::vector<Editor::Control>& Editor::controls()
           .section = Section::lower },
         { .parameterId = Ids::harshFrequency, .slider = &Editor::harshFrequencySlider, .design = { 394, 676, 80, 72 },
           .style = Style::knob, .section = Section::lower, .readout = kilohertz,
-          .panel = { { Format::kilohertz, { 388, 764, 90, 18 }, bold (12.5f) } }, .shown = &State::harshFrequency },
+          .panel = { { Format::kilohertz, { 388, 764, 90, 18 }, bold (12.5f) } } },
         { .parameterId = Ids::harshReduction, .slider = &Editor::harshReductionSlider, .design = { 526, 676, 80, 72 },
           .style = Style::knob, .section = Section::lower,
-          .panel = { { Format::decibels, { 522, 764, 90, 18 }, bold (12.5f) } }, .shown = &State::harshReduction },
+          .panel = { { Format::decibels, { 522, 764, 90, 18 }, bold (12.5f) } } },
         { .parameterId = Ids::harshOctaves, .slider = &Editor::bandsSlider, .design = { 402, 800, 82, 24 },
           .style = Style::linear, .sensitivity = 90, .name = "BandsControl", .section = Section::lower,
           .readout = count },
@@ -161,11 +157,10 @@ const std::vector<Editor::Control>& Editor::controls()
           // Under its knob, and again, dim, in the gain-reduction meter, beside the reduction it sets off.
           .panel = { { Format::decibels, { 624, 764, 104, 18 }, bold (12.5f) },
                      { Format::decibels, { 638, 786, 150, 17 }, bold (11), hollvane::skin::dim,
-                       juce::Justification::centredLeft } },
-          .shown = &State::palmMuteThreshold },
+                       juce::Justification::centredLeft } } },
         { .parameterId = Ids::palmMuteRange, .slider = &Editor::palmMuteRangeSlider, .design = { 864, 676, 86, 72 },
           .style = Style::knob, .section = Section::lower,
-          .panel = { { Format::decibels, { 858, 764, 104, 18 }, bold (12.5f) } }, .shown = &State::palmMuteRange },
+          .panel = { { Format::decibels, { 858, 764, 104, 18 }, bold (12.5f) } } },
 
         { .parameterId = Ids::stereoLr, .button = &Editor::stereoModeButton, .design = { 178, 884, 184, 34 },
           .style = Style::toggle,
@@ -175,11 +170,11 @@ const std::vector<Editor::Control>& Editor::controls()
           .style = Style::knob,
           .tooltip = "Mono Maker cutoff: frequencies below the selected value are mono. 0 Hz = OFF.",
           .section = Section::lower, .readout = whole,
-          .panel = { { Format::hertzOrOff, { 438, 927, 150, 16 }, bold (11.5f) } }, .shown = &State::monoMaker },
+          .panel = { { Format::hertzOrOff, { 438, 927, 150, 16 }, bold (11.5f) } } },
         { .parameterId = Ids::width, .slider = &Editor::widthSlider, .design = { 705, 875, 94, 58 },
           .style = Style::knob, .tooltip = "Stereo width after Mono Maker: 0% mono to 100% full stereo.",
           .section = Section::lower, .readout = whole,
-          .panel = { { Format::plainPercent, { 687, 927, 130, 16 }, bold (11.5f) } }, .shown = &State::width },
+          .panel = { { Format::plainPercent, { 687, 927, 130, 16 }, bold (11.5f) } } },
     };
 
     return table;
@@ -193,12 +188,18 @@ const std::vector<hollvane::ShownReadout>& Editor::panelReadouts()
 
         for (const auto& control : controls())
         {
-            // Paint reads the value from the state: from the row's own field,
-            // or from the graph's list of node values.
-            jassert (control.panel.empty() || control.shown != nullptr || control.eqNode >= 0);
+            if (control.panel.empty())
+                continue;
+
+            // Paint finds the value in the state by the row's parameter.
+            const int parameter = hollvane::parameterIndexOf (control.parameterId);
+            jassert (parameter >= 0 && control.slider != nullptr);
+
+            if (parameter < 0)
+                continue;
 
             for (const auto& look : control.panel)
-                list.push_back ({ look, control.shown, control.eqNode, control.section });
+                list.push_back ({ look, parameter, control.section });
         }
 
         return list;
@@ -255,9 +256,16 @@ std::array<Editor::ValueSlider*, hollvane::eqNodes.size()> Editor::eqNodeSliders
     std::array<ValueSlider*, hollvane::eqNodes.size()> nodes {};
 
     for (const auto& control : controls())
-        if (control.eqNode >= 0)
-            nodes[(size_t) control.eqNode] = &(this->*control.slider);
+    {
+        if (control.section != Section::eqNode)
+            continue;
 
+        for (size_t node = 0; node < nodes.size(); ++node)
+            if (hollvane::parameterIndexOf (control.parameterId) == hollvane::eqNodes[node].parameter.index)
+                nodes[node] = &(this->*control.slider);
+    }
+
+    jassert (std::find (nodes.begin(), nodes.end(), nullptr) == nodes.end());
     return nodes;
 }
 

@@ -323,7 +323,7 @@ namespace
             if (! readoutShown (readout.section, s))
                 continue;
 
-            const double value = readout.eqNode >= 0 ? s.eq[(size_t) readout.eqNode] : s.*readout.value;
+            const double value = s.values[(size_t) readout.parameter];
             const auto& look = readout.look;
 
             // With IR A on the left and IR B on the right the blend does
@@ -349,7 +349,7 @@ namespace
 
 double eqNodeHeight (const EditorPaintState& s, int node)
 {
-    const double value = s.eq[(size_t) node];
+    const double value = s.value (eqNodes[(size_t) node].parameter);
 
     if (! eqNodes[(size_t) node].frequency)
         return 1.0 - juce::jlimit (0.0, 1.0, (eqMaxGainDb - value) / eqGainSpanDb);

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,25 @@
 namespace hollvane
 {
 
-/** A parameter's range, from the parameter table. */
-constexpr juce::Range<double> parameterRange (std::string_view id)
+/** A parameter's row in the parameter table, for an ID known only at run
+    time (a control's row); -1 for no ID or one the table does not have. */
+constexpr int parameterIndexOf (const char* id)
 {
-    for (const auto& spec : parameterTable)
-        if (id == spec.id)
-            return { spec.start, spec.end };
+    if (id == nullptr)
+        return -1;
 
-    return {};
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (std::string_view (id) == parameterTable[i].id)
+            return (int) i;
+
+    return -1;
+}
+
+/** A parameter's range, from the parameter table. */
+constexpr juce::Range<double> parameterRange (ParameterIndex p)
+{
+    const auto& spec = parameterTable[(size_t) p.index];
+    return { spec.start, spec.end };
 }
 
 /** A font of the editor: one of the two embedded typefaces at a height. */
@@ -64,18 +76,23 @@ struct PanelReadout
     juce::Justification justification { juce::Justification::centred };
 };
 
-struct EditorPaintState;
-
-/** A panel readout as paint gets it from the control's row: where the value
-    stands in the paint state (a field, or for a guitar-EQ node its place in
-    eq) and what hides it. */
+/** A panel readout as paint gets it from the control's row: the parameter
+    whose value it shows (its row in the parameter table) and what hides it. */
 struct ShownReadout
 {
     PanelReadout look;
-    double EditorPaintState::* value = nullptr;
-    int eqNode = -1;
+    int parameter = -1;
     ControlSection section = ControlSection::always;
 };
+
+/** Every parameter at its default, in table order, in the sliders' doubles. */
+inline constexpr auto defaultPaintValues = []
+{
+    const auto defaults = defaultParameterValues();
+    std::array<double, numParameters> values {};
+    std::copy (defaults.plain.begin(), defaults.plain.end(), values.begin());
+    return values;
+}();
 
 /** Everything the editor's own drawing depends on, read once per paint. The
     editor's repaint snapshot covers each of these, so a window whose snapshot
@@ -88,17 +105,17 @@ struct EditorPaintState
     bool expanded = true;
     bool palmMuteOn = false;
 
-    double refine = 0.0, body = 0.0, soul = 0.0, blend = 0.5;
-    double levelA = 0.0, tiltA = 0.0, levelB = 0.0, tiltB = 0.0, postTilt = 0.0;
+    /** The controls' values as their sliders hold them, by parameter, in the
+        parameter table's order. The editor fills in those paint shows; the
+        others keep their defaults. */
+    std::array<double, numParameters> values = defaultPaintValues;
 
-    /** The guitar-EQ nodes in graph order: high-pass, the seven bands, low-pass. */
-    std::array<double, 9> eq {};
+    double value (ParameterIndex p) const noexcept { return values[(size_t) p.index]; }
+    void set (ParameterIndex p, double v) noexcept { values[(size_t) p.index] = v; }
+
+    /** The ranges of the guitar-EQ's high-pass and low-pass nodes, as their sliders have them. */
     juce::Range<double> highPassRange = parameterRange (ParamIds::guitarEqHp),
                         lowPassRange = parameterRange (ParamIds::guitarEqLp);
-
-    double harshFrequency = 2400.0, harshReduction = 12.0;
-    double palmMuteThreshold = 0.0, palmMuteRange = 3.0;
-    double monoMaker = 0.0, width = 100.0;
 
     float gainReductionDb = 0.0f;
 
@@ -144,24 +161,26 @@ void drawPaintItems (juce::Graphics&, const std::vector<PaintItem>&);
     a new gain reduction alone changes. */
 inline const juce::Rectangle<int> gainReductionMeterArea { 632, 784, 322, 46 };
 
-/** The guitar-EQ graph: nine node tracks, each drawn and picked at its x. */
+/** The guitar-EQ graph: nine node tracks, each drawn and picked at its x,
+    showing its parameter's value. */
 struct EqNode
 {
     int x;
     const char* label;
+    ParameterIndex parameter;
     bool frequency; // the high-pass and the low-pass node show a frequency, the others a gain
 };
 
 inline constexpr std::array<EqNode, 9> eqNodes {{
-    { 60, "HP", true },
-    { 96, "150", false },
-    { 132, "250", false },
-    { 168, "400", false },
-    { 204, "800", false },
-    { 240, "2.2k", false },
-    { 276, "4k", false },
-    { 312, "6k", false },
-    { 348, "LP", true },
+    { 60, "HP", ParamIds::guitarEqHp, true },
+    { 96, "150", ParamIds::guitarEq150, false },
+    { 132, "250", ParamIds::guitarEq250, false },
+    { 168, "400", ParamIds::guitarEqLowMid, false },
+    { 204, "800", ParamIds::guitarEq800, false },
+    { 240, "2.2k", ParamIds::guitarEqMid, false },
+    { 276, "4k", ParamIds::guitarEqPresence, false },
+    { 312, "6k", ParamIds::guitarEq6k, false },
+    { 348, "LP", ParamIds::guitarEqLp, true },
 }};
 
 /** The tracks run from the bands' highest gain (and the top of a frequency

@@ -178,14 +178,11 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
     s.expanded = postExpanded;
     s.palmMuteOn = palmMuteButton.getToggleState();
 
+    // Only the values paint shows: a control it does not show (HF COMP, the
+    // bands) then leaves the snapshot as it was and repaints only itself.
     for (const auto& control : controls())
-    {
-        if (control.shown != nullptr)
-            s.*control.shown = (this->*control.slider).getValue();
-
-        if (control.eqNode >= 0)
-            s.eq[(size_t) control.eqNode] = (this->*control.slider).getValue();
-    }
+        if (! control.panel.empty() || control.section == Section::eqNode)
+            s.values[(size_t) parameterIndexOf (control.parameterId)] = (this->*control.slider).getValue();
 
     s.highPassRange = guitarEqHpSlider.getRange();
     s.lowPassRange = guitarEqLpSlider.getRange();

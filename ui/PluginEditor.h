@@ -163,9 +163,7 @@ public:
         const char* tooltip = nullptr;
         Section section = Section::always;
         Readout readout {};
-        std::vector<hollvane::PanelReadout> panel {};         // where paint writes the value, if anywhere
-        double hollvane::EditorPaintState::* shown = nullptr; // the paint state's copy of the value
-        int eqNode = -1;                                     // the node's place in the graph
+        std::vector<hollvane::PanelReadout> panel {}; // where paint writes the value, if anywhere
     };
 
     /** Every control, in the order they are added to the window (back to front). */

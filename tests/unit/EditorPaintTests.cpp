@@ -133,19 +133,19 @@ TEST (EditorPaint, HeaderAndCentreColumnTexts)
         { "subtitle", asIs, { 0, 76, 1000, 18 }, "ADAPTIVE CABINET PROCESSOR  |  1.2.1", B (11.5f), dim, C },
         { "refine title", asIs, { 394, 145, 212, 26 }, "REFINE", B (20), bright, C },
         { "refine subtitle", asIs, { 394, 171, 212, 18 }, "ADAPTIVE VOICING", B (11.5f), dim, C },
-        { "refine 1.66", [] (auto& s) { s.refine = 1.66f; }, { 440, 326, 120, 32 }, "166%", B (15), accent, C },
+        { "refine 1.66", [] (auto& s) { s.set (Ids::refine, 1.66f); }, { 440, 326, 120, 32 }, "166%", B (15), accent, C },
         { "refine 0", asIs, { 440, 326, 120, 32 }, "0%", B (15), accent, C },
-        { "refine 2", [] (auto& s) { s.refine = 2.0; }, { 440, 326, 120, 32 }, "200%", B (15), accent, C },
+        { "refine 2", [] (auto& s) { s.set (Ids::refine, 2.0); }, { 440, 326, 120, 32 }, "200%", B (15), accent, C },
         { "refine scale low", asIs, { 405, 307, 45, 18 }, "0%", Rg (10.5f), dim, L },
         { "refine scale high", asIs, { 550, 307, 45, 18 }, "200%", Rg (10.5f), dim, Rt },
         { "fine tuning", asIs, { 394, 395, 212, 18 }, "FINE TUNING", B (12.5f), bright, C },
         { "override", asIs, { 394, 411, 212, 15 }, "ADAPTIVE OVERRIDE", B (9.8f), dim, C },
         { "body label", asIs, { 404, 480, 86, 16 }, "BODY", B (10.5f), bright, C },
         { "soul label", asIs, { 510, 480, 86, 16 }, "SOUL", B (10.5f), bright, C },
-        { "body 0.004", [] (auto& s) { s.body = 0.004f; }, { 404, 496, 86, 15 }, "0", B (10.5f), accent, C },
-        { "body 0.35", [] (auto& s) { s.body = 0.35f; }, { 404, 496, 86, 15 }, "+35", B (10.5f), accent, C },
-        { "body -1", [] (auto& s) { s.body = -1.0; }, { 404, 496, 86, 15 }, "-100", B (10.5f), accent, C },
-        { "soul -0.2", [] (auto& s) { s.soul = -0.2f; }, { 510, 496, 86, 15 }, "-20", B (10.5f), accent, C },
+        { "body 0.004", [] (auto& s) { s.set (Ids::body, 0.004f); }, { 404, 496, 86, 15 }, "0", B (10.5f), accent, C },
+        { "body 0.35", [] (auto& s) { s.set (Ids::body, 0.35f); }, { 404, 496, 86, 15 }, "+35", B (10.5f), accent, C },
+        { "body -1", [] (auto& s) { s.set (Ids::body, -1.0); }, { 404, 496, 86, 15 }, "-100", B (10.5f), accent, C },
+        { "soul -0.2", [] (auto& s) { s.set (Ids::soul, -0.2f); }, { 510, 496, 86, 15 }, "-20", B (10.5f), accent, C },
     });
 }
 
@@ -153,18 +153,18 @@ TEST (EditorPaint, IrModeReadouts)
 {
     expectTexts ({
         { "blend title", asIs, { 394, 523, 212, 16 }, "IR BLEND", B (10.5f), bright, C },
-        { "blend 0.3", [] (auto& s) { s.blend = 0.3f; }, { 394, 570, 212, 15 }, "A 70 / 30 B", B (10.2f), accent, C },
-        { "blend 0", [] (auto& s) { s.blend = 0.0; }, { 394, 570, 212, 15 }, "A 100 / 0 B", B (10.2f), accent, C },
-        { "L/R", [] (auto& s) { s.lr = true; s.blend = 0.3f; }, { 394, 570, 212, 15 }, "L / R MODE", B (10.2f), dim, C },
+        { "blend 0.3", [] (auto& s) { s.set (Ids::blend, 0.3f); }, { 394, 570, 212, 15 }, "A 70 / 30 B", B (10.2f), accent, C },
+        { "blend 0", [] (auto& s) { s.set (Ids::blend, 0.0); }, { 394, 570, 212, 15 }, "A 100 / 0 B", B (10.2f), accent, C },
+        { "L/R", [] (auto& s) { s.lr = true; s.set (Ids::blend, 0.3f); }, { 394, 570, 212, 15 }, "L / R MODE", B (10.2f), dim, C },
         { "level A label", asIs, { 95, 493, 100, 20 }, "LEVEL A", B (11.5f), bright, C },
         { "tilt A label", asIs, { 220, 493, 100, 20 }, "TILT A", B (11.5f), bright, C },
         { "level B label", asIs, { 680, 493, 100, 20 }, "LEVEL B", B (11.5f), bright, C },
         { "tilt B label", asIs, { 805, 493, 100, 20 }, "TILT B", B (11.5f), bright, C },
-        { "level A +3", [] (auto& s) { s.levelA = 3.0; }, { 95, 588, 100, 18 }, "3.0 dB", B (11), accent, C },
-        { "level B -3.5", [] (auto& s) { s.levelB = -3.5; }, { 680, 588, 100, 18 }, "-3.5 dB", B (11), accent, C },
-        { "tilt A +0.0004", [] (auto& s) { s.tiltA = 0.0004f; }, { 220, 588, 100, 18 }, "0.0 dB", B (11), accent, C },
-        { "tilt A +0.04", [] (auto& s) { s.tiltA = 0.04f; }, { 220, 588, 100, 18 }, "+0.0 dB", B (11), accent, C },
-        { "tilt B +1.2", [] (auto& s) { s.tiltB = 1.2f; }, { 805, 588, 100, 18 }, "+1.2 dB", B (11), accent, C },
+        { "level A +3", [] (auto& s) { s.set (Ids::levelA, 3.0); }, { 95, 588, 100, 18 }, "3.0 dB", B (11), accent, C },
+        { "level B -3.5", [] (auto& s) { s.set (Ids::levelB, -3.5); }, { 680, 588, 100, 18 }, "-3.5 dB", B (11), accent, C },
+        { "tilt A +0.0004", [] (auto& s) { s.set (Ids::tiltA, 0.0004f); }, { 220, 588, 100, 18 }, "0.0 dB", B (11), accent, C },
+        { "tilt A +0.04", [] (auto& s) { s.set (Ids::tiltA, 0.04f); }, { 220, 588, 100, 18 }, "+0.0 dB", B (11), accent, C },
+        { "tilt B +1.2", [] (auto& s) { s.set (Ids::tiltB, 1.2f); }, { 805, 588, 100, 18 }, "+1.2 dB", B (11), accent, C },
         { "caption", asIs, { 25, 624, 950, 20 }, "DUAL IR ENGINE   |   A/B BLEND   |   INDEPENDENT LEVEL / TILT", B (10.5f), dim, C },
         { "chain", asIs, { 455, 967, 517, 18 }, "IR -> REFINE -> GUITAR EQ -> HARSH -> PALM -> MONO MAKER -> WIDTH",
           Rg (11), 0xd6aeb9c5, Rt },
@@ -173,7 +173,7 @@ TEST (EditorPaint, IrModeReadouts)
 
 TEST (EditorPaint, PostModeTitlesReadoutAndFooter)
 {
-    const auto post = [] (double tilt) { return [tilt] (EditorPaintState& s) { s.post = true; s.postTilt = tilt; }; };
+    const auto post = [] (double tilt) { return [tilt] (EditorPaintState& s) { s.post = true; s.set (Ids::postTilt, tilt); }; };
 
     expectTexts ({
         { "title", post (0.0), { 20, 132, 960, 30 }, "POST TILT EQ", B (21), bright, C },
@@ -207,33 +207,33 @@ TEST (EditorPaint, PostModeTitlesReadoutAndFooter)
     EXPECT_EQ (onPanel, (std::vector<juce::String> { "POST TILT EQ", "500 Hz PIVOT", "+1.5 dB" }));
 
     // And in IR mode the POST tilt is not shown.
-    EXPECT_FALSE (contains (allTexts (hollvane::editorPaintItems (with ([] (auto& s) { s.postTilt = 1.5; }))), "+1.5 dB"));
+    EXPECT_FALSE (contains (allTexts (hollvane::editorPaintItems (with ([] (auto& s) { s.set (Ids::postTilt, 1.5); }))), "+1.5 dB"));
 }
 
 TEST (EditorPaint, LowerSectionTexts)
 {
     expectTexts ({
-        { "HP default", [] (auto& s) { s.eq[0] = 89.87f; }, { 38, 806, 72, 16 }, "89.87 Hz", B (11.5f), accent, C },
-        { "HP 120", [] (auto& s) { s.eq[0] = 120.0; }, { 38, 806, 72, 16 }, "120 Hz", B (11.5f), accent, C },
-        { "LP default", [] (auto& s) { s.eq[8] = 7886.0; }, { 310, 806, 64, 16 }, "7.9 kHz", B (11.5f), accent, C },
-        { "LP top", [] (auto& s) { s.eq[8] = 16000.0; }, { 310, 806, 64, 16 }, "16.0 kHz", B (11.5f), accent, C },
+        { "HP default", [] (auto& s) { s.set (Ids::guitarEqHp, 89.87f); }, { 38, 806, 72, 16 }, "89.87 Hz", B (11.5f), accent, C },
+        { "HP 120", [] (auto& s) { s.set (Ids::guitarEqHp, 120.0); }, { 38, 806, 72, 16 }, "120 Hz", B (11.5f), accent, C },
+        { "LP default", [] (auto& s) { s.set (Ids::guitarEqLp, 7886.0); }, { 310, 806, 64, 16 }, "7.9 kHz", B (11.5f), accent, C },
+        { "LP top", [] (auto& s) { s.set (Ids::guitarEqLp, 16000.0); }, { 310, 806, 64, 16 }, "16.0 kHz", B (11.5f), accent, C },
         { "HP label", asIs, { 41, 789, 38, 16 }, "HP", B (10.4f), bright, C },
         { "2.2k label", asIs, { 221, 789, 38, 16 }, "2.2k", B (10.4f), dim, C },
         { "LP label", asIs, { 329, 789, 38, 16 }, "LP", B (10.4f), bright, C },
         { "scale top", asIs, { 46, 684, 20, 12 }, "+6", B (8.4f), 0xebaeb9c5, L },
         { "scale 0", asIs, { 46, 713, 20, 12 }, "0", B (8.4f), 0xebaeb9c5, L },
         { "scale bottom", asIs, { 46, 775, 24, 12 }, "-12", B (8.4f), 0xebaeb9c5, L },
-        { "harsh freq", [] (auto& s) { s.harshFrequency = 2400.0; }, { 388, 764, 90, 18 }, "2.4 kHz", B (12.5f), accent, C },
-        { "harsh cut", [] (auto& s) { s.harshReduction = 12.0; }, { 522, 764, 90, 18 }, "12.0 dB", B (12.5f), accent, C },
+        { "harsh freq", [] (auto& s) { s.set (Ids::harshFrequency, 2400.0); }, { 388, 764, 90, 18 }, "2.4 kHz", B (12.5f), accent, C },
+        { "harsh cut", [] (auto& s) { s.set (Ids::harshReduction, 12.0); }, { 522, 764, 90, 18 }, "12.0 dB", B (12.5f), accent, C },
         { "freq", asIs, { 392, 748, 82, 16 }, "FREQ", B (11), dim, C },
         { "cut", asIs, { 526, 748, 82, 16 }, "CUT", B (11), dim, C },
         { "bands", asIs, { 402, 786, 82, 15 }, "BANDS", B (10.5f), dim, C },
         { "hf comp", asIs, { 516, 786, 82, 15 }, "HF COMP", B (10.5f), dim, C },
         { "thresh", asIs, { 626, 748, 100, 16 }, "THRESH", B (11), dim, C },
         { "range", asIs, { 860, 748, 100, 16 }, "RANGE", B (11), dim, C },
-        { "threshold", [] (auto& s) { s.palmMuteThreshold = -30.26; }, { 624, 764, 104, 18 }, "-30.3 dB", B (12.5f), accent, C },
-        { "range value", [] (auto& s) { s.palmMuteRange = 3.0; }, { 858, 764, 104, 18 }, "3.0 dB", B (12.5f), accent, C },
-        { "threshold in the meter", [] (auto& s) { s.palmMuteThreshold = -42.0; }, { 638, 786, 150, 17 }, "-42.0 dB", B (11), dim, L },
+        { "threshold", [] (auto& s) { s.set (Ids::palmMuteThreshold, -30.26); }, { 624, 764, 104, 18 }, "-30.3 dB", B (12.5f), accent, C },
+        { "range value", [] (auto& s) { s.set (Ids::palmMuteRange, 3.0); }, { 858, 764, 104, 18 }, "3.0 dB", B (12.5f), accent, C },
+        { "threshold in the meter", [] (auto& s) { s.set (Ids::palmMuteThreshold, -42.0); }, { 638, 786, 150, 17 }, "-42.0 dB", B (11), dim, L },
         { "meter title", asIs, { 790, 786, 158, 17 }, "GAIN REDUCTION", B (11), dim, Rt },
         { "meter scale 0", asIs, { 714, 818, 20, 9 }, "0", B (8), 0xf5aeb9c5, L },
         { "meter scale 6", asIs, { 819, 818, 20, 9 }, "6", B (8), 0xf5aeb9c5, C },
@@ -242,10 +242,10 @@ TEST (EditorPaint, LowerSectionTexts)
         { "mode", asIs, { 170, 862, 200, 16 }, "MODE", B (11), dim, C },
         { "mono maker", asIs, { 438, 862, 150, 16 }, "MONO MAKER", B (11), dim, C },
         { "width", asIs, { 687, 862, 130, 16 }, "WIDTH", B (11), dim, C },
-        { "mono 19.9", [] (auto& s) { s.monoMaker = 19.9; }, { 438, 927, 150, 16 }, "OFF", B (11.5f), accent, C },
-        { "mono 20", [] (auto& s) { s.monoMaker = 20.0; }, { 438, 927, 150, 16 }, "20 Hz", B (11.5f), accent, C },
-        { "width 62.5", [] (auto& s) { s.width = 62.5; }, { 687, 927, 130, 16 }, "62.5%", B (11.5f), accent, C },
-        { "width 100", [] (auto& s) { s.width = 100.0; }, { 687, 927, 130, 16 }, "100%", B (11.5f), accent, C },
+        { "mono 19.9", [] (auto& s) { s.set (Ids::monoMaker, 19.9); }, { 438, 927, 150, 16 }, "OFF", B (11.5f), accent, C },
+        { "mono 20", [] (auto& s) { s.set (Ids::monoMaker, 20.0); }, { 438, 927, 150, 16 }, "20 Hz", B (11.5f), accent, C },
+        { "width 62.5", [] (auto& s) { s.set (Ids::width, 62.5); }, { 687, 927, 130, 16 }, "62.5%", B (11.5f), accent, C },
+        { "width 100", [] (auto& s) { s.set (Ids::width, 100.0); }, { 687, 927, 130, 16 }, "100%", B (11.5f), accent, C },
         { "maker", asIs, { 28, 967, 400, 18 }, "Ondrel Hollvane  |  base engine", Rg (11), 0xd6aeb9c5, L },
     });
 }
@@ -317,7 +317,7 @@ TEST (EditorPaint, EqThumbsFollowTheirValuesWithinTheTracks)
 
     for (const auto& c : cases)
     {
-        const auto items = hollvane::editorPaintItems (with ([&] (auto& s) { s.eq[(size_t) c.node] = c.value; }));
+        const auto items = hollvane::editorPaintItems (with ([&] (auto& s) { s.set (hollvane::eqNodes[(size_t) c.node].parameter, c.value); }));
         const auto* thumb = eqThumb (items, c.node);
         ASSERT_NE (thumb, nullptr) << c.what;
         EXPECT_NEAR (thumb->area.getCentreY(), c.thumbCentre, 1.0e-3f) << c.what;
@@ -412,14 +412,15 @@ TEST (EditorPaint, EveryTextFitsItsBox)
     // Long readouts of each kind, in both modes and skins.
     const Change states[] = {
         asIs,
-        [] (auto& s) { s.light = true; s.post = true; s.postTilt = -5.95; },
+        [] (auto& s) { s.light = true; s.post = true; s.set (Ids::postTilt, -5.95); },
         [] (auto& s)
         {
-            s.refine = 2.0; s.body = -1.0; s.soul = -1.0; s.blend = 0.55;
-            s.levelA = -23.95; s.levelB = -24.0; s.tiltA = -5.95; s.tiltB = 5.95;
-            s.eq[0] = 123.4567; s.eq[8] = 15999.0;
-            s.harshFrequency = 7999.0; s.harshReduction = 23.95; s.palmMuteThreshold = -59.95; s.palmMuteRange = 11.95;
-            s.monoMaker = 399.0; s.width = 66.6667; s.palmMuteOn = true; s.gainReductionDb = 11.96f;
+            s.set (Ids::refine, 2.0); s.set (Ids::body, -1.0); s.set (Ids::soul, -1.0); s.set (Ids::blend, 0.55);
+            s.set (Ids::levelA, -23.95); s.set (Ids::levelB, -24.0); s.set (Ids::tiltA, -5.95); s.set (Ids::tiltB, 5.95);
+            s.set (Ids::guitarEqHp, 123.4567); s.set (Ids::guitarEqLp, 15999.0);
+            s.set (Ids::harshFrequency, 7999.0); s.set (Ids::harshReduction, 23.95);
+            s.set (Ids::palmMuteThreshold, -59.95); s.set (Ids::palmMuteRange, 11.95);
+            s.set (Ids::monoMaker, 399.0); s.set (Ids::width, 66.6667); s.palmMuteOn = true; s.gainReductionDb = 11.96f;
         },
     };
 
@@ -506,6 +507,40 @@ TEST_F (EditorPaintFromControls, ModeSkinSectionMeterAndNodesComeFromTheEditor)
     EXPECT_FLOAT_EQ (s.gainReductionDb, 6.0f);
     EXPECT_EQ (s.highPassRange, juce::Range<double> (40.0, 180.0));
     EXPECT_EQ (s.lowPassRange, juce::Range<double> (4000.0, 16000.0));
-    EXPECT_DOUBLE_EQ (s.eq[4], -12.0);
+    EXPECT_DOUBLE_EQ (s.value (Ids::guitarEq800), -12.0);
     EXPECT_DOUBLE_EQ (hollvane::eqNodeHeight (s, 4), 0.0);
+}
+
+TEST_F (EditorPaintFromControls, EachNodeShowsItsOwnParameterAndUnshownControlsLeaveTheSnapshot)
+{
+    // The graph's nodes left to right, each with its parameter and the lowest
+    // value of its track.
+    const std::pair<const char*, float> nodes[] = {
+        { Ids::guitarEqHp, 40.0f }, { Ids::guitarEq150, -12.0f }, { Ids::guitarEq250, -12.0f },
+        { Ids::guitarEqLowMid, -12.0f }, { Ids::guitarEq800, -12.0f }, { Ids::guitarEqMid, -12.0f },
+        { Ids::guitarEqPresence, -12.0f }, { Ids::guitarEq6k, -12.0f }, { Ids::guitarEqLp, 4000.0f },
+    };
+
+    for (int node = 0; node < 9; ++node)
+    {
+        const auto before = editor->paintState();
+        setPlain (nodes[node].first, nodes[node].second);
+        const auto after = editor->paintState();
+
+        for (int other = 0; other < 9; ++other)
+        {
+            const double expected = other == node ? 0.0 : hollvane::eqNodeHeight (before, other);
+            EXPECT_DOUBLE_EQ (hollvane::eqNodeHeight (after, other), expected) << nodes[node].first << ", node " << other;
+        }
+    }
+
+    // Paint shows no value of HF COMP and BANDS: moving them leaves the
+    // snapshot as it was, so the window around them is not repainted.
+    const auto before = editor->paintState();
+    setPlain (Ids::harshHfComp, 4.0f);
+    setPlain (Ids::harshOctaves, 0.0f);
+    EXPECT_TRUE (editor->paintState() == before);
+
+    setPlain (Ids::width, 50.0f);
+    EXPECT_FALSE (editor->paintState() == before);
 }
