@@ -2,8 +2,8 @@
 // (a zero-latency head in partitions of the host block, a tail in longer
 // partitions whose work is spread over blocks), with one delay line of
 // input spectra per level and channel that every output of the slot reads.
-// An output is one variant of one IR set, or the weighted sum of a set's
-// variants; outputs are worked out only for blocks that read them.
+// An output is one variant of one IR set, or a weighted sum of a set's
+// variants; outputs are worked out only for blocks whose morph needs them.
 
 #include "engine/SlotConvolver.h"
 

@@ -13,15 +13,16 @@ namespace hollvane
 {
 
 /** The slot convolver: one partitioned, zero-latency convolution per slot
-    that plays any of the slot's six variant IRs, or one weighted sum of
-    them, from one frequency-domain delay line per channel.
+    that plays the Refine morph, the per-sample weighted sum of the slot's
+    six variant IRs, from one frequency-domain delay line per channel.
 
     Every variant reads the same transformed input, so a variant that starts
-    playing has the whole history at once, and the weighted sum gives what
-    the per-sample sum of the variants gives while the weights stand still
-    (convolution is linear); the two can take over from each other at any
-    sample. New IRs arrive through a mailbox and fade in over 50 ms, as
-    JUCE's engine fades between IRs.
+    playing has the whole history at once. While the weights stand still the
+    morph is one weighted sum of the variant IRs (convolution is linear);
+    while they move, that sum goes on playing beside only the variants whose
+    weights leave it, so a touch of one control brings in one or two
+    variants rather than all of them. New IRs arrive through a mailbox and
+    fade in over 50 ms, as JUCE's engine fades between IRs.
 
     prepare, installNow and the post/collect pair are for other threads; the
     audio thread calls process, skip and nothing else. */
