@@ -192,14 +192,10 @@ const std::vector<hollvane::ShownReadout>& Editor::panelReadouts()
                 continue;
 
             // Paint finds the value in the state by the row's parameter.
-            const int parameter = hollvane::parameterIndexOf (control.parameterId);
-            jassert (parameter >= 0 && control.slider != nullptr);
-
-            if (parameter < 0)
-                continue;
+            jassert (control.parameterId.exists() && control.slider != nullptr);
 
             for (const auto& look : control.panel)
-                list.push_back ({ look, parameter, control.section });
+                list.push_back ({ look, control.parameterId.index, control.section });
         }
 
         return list;
@@ -261,7 +257,7 @@ std::array<Editor::ValueSlider*, hollvane::eqNodes.size()> Editor::eqNodeSliders
             continue;
 
         for (size_t node = 0; node < nodes.size(); ++node)
-            if (hollvane::parameterIndexOf (control.parameterId) == hollvane::eqNodes[node].parameter.index)
+            if (control.parameterId.index == hollvane::eqNodes[node].parameter.index)
                 nodes[node] = &(this->*control.slider);
     }
 
@@ -444,18 +440,18 @@ void HollvaneAudioProcessorEditor::attachParameters()
 
     for (const auto& control : controls())
     {
-        if (control.parameterId == nullptr)
+        if (! control.parameterId.exists())
             continue;
 
         if (control.slider != nullptr)
-            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, control.parameterId, this->*control.slider));
+            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, control.parameterId.id(), this->*control.slider));
         else
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, control.parameterId, this->*control.button));
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, control.parameterId.id(), this->*control.button));
     }
 }
 
 juce::RangedAudioParameter* HollvaneAudioProcessorEditor::parameterFor (const juce::Slider& slider)
 {
-    const auto* id = controlOf (slider).parameterId;
-    return id != nullptr ? processorRef.parameters.getParameter (id) : nullptr;
+    const auto& parameter = controlOf (slider).parameterId;
+    return parameter.exists() ? processorRef.parameters.getParameter (parameter.id()) : nullptr;
 }

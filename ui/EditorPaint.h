@@ -13,20 +13,6 @@
 namespace hollvane
 {
 
-/** A parameter's row in the parameter table, for an ID known only at run
-    time (a control's row); -1 for no ID or one the table does not have. */
-constexpr int parameterIndexOf (const char* id)
-{
-    if (id == nullptr)
-        return -1;
-
-    for (size_t i = 0; i < parameterTable.size(); ++i)
-        if (std::string_view (id) == parameterTable[i].id)
-            return (int) i;
-
-    return -1;
-}
-
 /** A parameter's range, from the parameter table. */
 constexpr juce::Range<double> parameterRange (ParameterIndex p)
 {

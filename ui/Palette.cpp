@@ -10,34 +10,37 @@ namespace
 {
     // The light skin is the dark design palette passed through this table.
     // Exact ARGB matches only: a palette colour at another alpha is no
-    // palette colour, and the accent is in neither column.
+    // palette colour, and the accent is in neither column. The dark column
+    // names the skin's colours, so that one retuned there keeps its light
+    // counterpart; the two in plain hex belong to the design palette but
+    // nothing draws them today.
     constexpr std::array<std::pair<juce::uint32, juce::uint32>, 26> darkToLight {{
-        { 0x88090d12, 0x66c5cdd3 },
+        { skin::overlayShade, 0x66c5cdd3 },
         { 0xcc090d12, 0x88c5cdd3 },
-        { 0xff0d141a, 0xff74818a },
-        { 0xff0f151b, 0xffe8edef },
-        { 0xff11171d, 0xffdfe4e7 },
-        { 0xff131920, 0xffd7dee3 },
-        { 0xff141b22, 0xffe5eaed },
-        { 0xff151c23, 0xffeef2f4 },
-        { 0xff171d24, 0xffeef2f4 },
-        { 0xff1d2732, 0xffb0bac1 },
-        { 0xff222d37, 0xff8f9ba4 },
-        { 0xff27313b, 0xff586772 },
-        { 0xff27323d, 0xff75838d },
-        { 0xff2a3440, 0xff808d96 },
-        { 0xff2c3641, 0xff929ea7 },
-        { 0xff303a45, 0xff87949d },
-        { 0xff33404d, 0xff9eabb4 },
-        { 0xff364552, 0xff66737d },
-        { 0xff44515f, 0xff4d5c67 },
-        { 0xff45515e, 0xff4f5e69 },
-        { 0xff48d26b, 0xff1d8a3e },
-        { 0xff52606f, 0xff465560 },
-        { 0xff526171, 0xff4a5964 },
-        { 0xffaeb9c5, 0xff2d3943 },
+        { skin::recess, 0xff74818a },
+        { skin::field, 0xffe8edef },
+        { skin::background, 0xffdfe4e7 },
+        { skin::box, 0xffd7dee3 },
+        { skin::inner, 0xffe5eaed },
+        { skin::overlayBox, 0xffeef2f4 },
+        { skin::panel, 0xffeef2f4 },
+        { skin::groove, 0xffb0bac1 },
+        { skin::waveformRule, 0xff8f9ba4 },
+        { skin::track, 0xff586772 },
+        { skin::waveformEdge, 0xff75838d },
+        { skin::linearTrack, 0xff808d96 },
+        { skin::meterCellOff, 0xff929ea7 },
+        { skin::panelEdge, 0xff87949d },
+        { skin::innerEdge, 0xff9eabb4 },
+        { skin::presetEdge, 0xff66737d },
+        { skin::footerRule, 0xff4d5c67 },
+        { skin::emptyDot, 0xff4f5e69 },
+        { skin::loadedDot, 0xff1d8a3e },
+        { skin::trackTick, 0xff465560 },
+        { skin::bandDot, 0xff4a5964 },
+        { skin::dim, 0xff2d3943 },
         { 0xffd9e1e8, 0xff29343d },
-        { 0xffedf2f7, 0xff172029 },
+        { skin::text, 0xff172029 },
     }};
 
 } // namespace

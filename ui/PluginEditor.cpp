@@ -182,7 +182,7 @@ EditorPaintState HollvaneAudioProcessorEditor::paintState()
     // bands) then leaves the snapshot as it was and repaints only itself.
     for (const auto& control : controls())
         if (! control.panel.empty() || control.section == Section::eqNode)
-            s.values[(size_t) parameterIndexOf (control.parameterId)] = (this->*control.slider).getValue();
+            s.values[(size_t) control.parameterId.index] = (this->*control.slider).getValue();
 
     s.highPassRange = guitarEqHpSlider.getRange();
     s.lowPassRange = guitarEqLpSlider.getRange();

@@ -150,9 +150,22 @@ public:
         design grid, its style, tooltip, section, and how its value reads in
         the popup and on the panel. The table of them (EditorControls.cpp) is
         the one place a control is described. */
+    /** A control's parameter, found in the parameter table while compiling
+        (an ID the table does not have does not compile); none by default. */
+    struct RowParameter
+    {
+        constexpr RowParameter() = default;
+        consteval RowParameter (const char* id) : index (hollvane::ParameterIndex (id).index) {}
+
+        int index = -1;
+
+        bool exists() const noexcept { return index >= 0; }
+        const char* id() const noexcept { return hollvane::parameterTable[(size_t) index].id; }
+    };
+
     struct Control
     {
-        const char* parameterId = nullptr;
+        RowParameter parameterId {};
         ValueSlider HollvaneAudioProcessorEditor::* slider = nullptr;
         juce::TextButton HollvaneAudioProcessorEditor::* button = nullptr;
         juce::Component& (*other) (HollvaneAudioProcessorEditor&) = nullptr;
