@@ -49,7 +49,7 @@ struct ConvolverBank
     juce::String filePath;
     std::vector<float> waveform;
 
-    /** Plays the six variant IRs, or their weighted sum, from one input
+    /** Plays the slot's morph of its six variant IRs from one input
         history; new IRs fade in on it. */
     SlotConvolver convolver;
 
@@ -57,11 +57,12 @@ struct ConvolverBank
         built for an earlier rebuild is never posted after a later one. */
     int irGeneration = 0;
 
-    /** The slot's loudness-normalisation gain. Its engines' IRs carry it,
-        so that a new gain arrives with the new IR, through the engines' own
-        crossfade: applied after the engines, it would reach the old IR,
-        which goes on playing until the engines have loaded the new one, and
-        a step from a loud IR to a quiet one would jump up by the difference. */
+    /** The slot's loudness-normalisation gain, as last designed. Nothing
+        applies it on its own: the variant IRs the convolver plays carry it,
+        so that a new gain arrives with the new IR through the convolver's
+        fade. Applied after the convolver, it would reach the old IR, which
+        goes on playing until the new one fades in, and a step from a loud IR
+        to a quiet one would jump up by the difference. */
     std::atomic<float> gainTarget { 1.0f };
     bool absoluteLevel = false;
     GramMatrix gramMatrix {};

@@ -127,14 +127,27 @@ namespace
         what a saved project points at, when two presets of one name (shared
         ones, or one saved again with another IR) embed files of one name.
         Then the content gets a name of its own. */
-    juce::File cacheFileFor (const juce::File& cacheFolder, const juce::String& name, const juce::MemoryBlock& content)
+    struct CacheFile
+    {
+        juce::File file;
+        bool holdsContent = false; ///< already holds these bytes: nothing to write
+    };
+
+    CacheFile cacheFileFor (const juce::File& cacheFolder, const juce::String& name, const juce::MemoryBlock& content)
     {
         const auto plain = fileDirectlyIn (cacheFolder, name);
 
-        if (plain == juce::File() || ! plain.exists() || holdsExactly (plain, content) || ! holdsAPlayableIr (plain))
-            return plain;
+        if (plain == juce::File() || ! plain.exists())
+            return { plain };
 
-        return fileDirectlyIn (cacheFolder, contentTaggedName (name, content));
+        if (holdsExactly (plain, content))
+            return { plain, true };
+
+        if (! holdsAPlayableIr (plain))
+            return { plain };
+
+        const auto tagged = fileDirectlyIn (cacheFolder, contentTaggedName (name, content));
+        return { tagged, holdsExactly (tagged, content) };
     }
 } // namespace
 
@@ -230,10 +243,10 @@ std::optional<juce::MemoryBlock> PresetLibrary::read (const juce::File& presetFi
                                                                         preset.getProperty (embeddedNames[slot]).toString()),
                                           ir);
 
-        if (cached == juce::File() || ! (holdsExactly (cached, ir) || replaceFileSafely (cached, ir)))
+        if (cached.file == juce::File() || ! (cached.holdsContent || replaceFileSafely (cached.file, ir)))
             return failure (error, "Could not restore embedded IR");
 
-        state.setProperty (StateAttributes::irPath[slot], cached.getFullPathName(), nullptr);
+        state.setProperty (StateAttributes::irPath[slot], cached.file.getFullPathName(), nullptr);
     }
 
     juce::MemoryBlock restored;

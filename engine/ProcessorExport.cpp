@@ -58,10 +58,16 @@ namespace
     {
         juce::MemoryBlock bytes;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), renderRate, 2, 32, {}, 0));
+        // The writer owns the stream only once it exists.
+        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), renderRate, 2, 32, {}, 0));
 
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
+        if (writer == nullptr)
+            return std::nullopt;
+
+        juce::ignoreUnused (stream.release());
+
+        if (! writer->writeFromAudioSampleBuffer (response, range.start, range.length))
             return std::nullopt;
 
         writer.reset(); // brings the header up to date

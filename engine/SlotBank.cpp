@@ -251,6 +251,15 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
 
             loader.submit ([this, &bank, variants, impulseRate, layout, generation]
             {
+                // A later rebuild may have come while this one waited: then
+                // its set would only be thrown away.
+                {
+                    const juce::ScopedLock posting (handOver);
+
+                    if (bank.irGeneration != generation)
+                        return;
+                }
+
                 auto set = std::make_unique<SlotIrSet> (*variants, impulseRate, layout);
                 std::unique_ptr<SlotIrSet> unplayed;
 
