@@ -26,3 +26,11 @@ public:
 private:
     juce::File folder;
 };
+
+/** What a file holds, byte for byte (nothing for a file that cannot be read). */
+inline juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}

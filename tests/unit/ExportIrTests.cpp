@@ -50,13 +50,6 @@ namespace
         return result;
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     /** The channel holds the IR scaled, starting at offset, and silence elsewhere. */
     void expectScaledIr (const juce::AudioBuffer<float>& out, int channel, const juce::AudioBuffer<float>& ir,
                          float scale, int offset, const char* what)

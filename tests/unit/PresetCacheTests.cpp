@@ -16,13 +16,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     class PresetCacheTest : public testing::Test
     {
     protected:

@@ -20,13 +20,6 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     /** A file at folder/name, built from the full path so that a name such as
         "~x" is taken literally. */
     juce::File literalChild (const juce::File& folder, const juce::String& name)

@@ -36,13 +36,6 @@ extern "C" int fsync (int fd)
 
 namespace
 {
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return bytes;
-    }
-
     juce::MemoryBlock pattern (size_t size, juce::uint8 seed)
     {
         juce::MemoryBlock bytes (size);

@@ -25,7 +25,7 @@ namespace
     }
 
     /** The file's bytes as they are, without any text decoding. */
-    std::string bytesOf (const juce::File& file)
+    std::string stringOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
@@ -138,9 +138,9 @@ TEST (ViewDiagnostics, FirstLineCreatesTheFoldersBelowTheUsersConfigFolder)
 
     const auto log = pennivatorium.getChildFile ("logs").getChildFile (logName());
     ASSERT_TRUE (log.existsAsFile()) << log.getFullPathName();
-    EXPECT_TRUE (std::regex_match (bytesOf (log),
+    EXPECT_TRUE (std::regex_match (stringOf (log),
                                    std::regex (std::string (stampPattern) + R"( \| IPLUGVIEW_DIAG attached parent=0x0\r\n)")))
-        << bytesOf (log);
+        << stringOf (log);
 }
 
 TEST (ViewDiagnostics, LineIsLocalTimeThenTheMessageThenCrLfAsUtf8)
@@ -154,7 +154,7 @@ TEST (ViewDiagnostics, LineIsLocalTimeThenTheMessageThenCrLfAsUtf8)
     appendViewDiagnosticBelow (base.get(), message);
     const auto after = localStamp (std::time (nullptr));
 
-    const auto written = bytesOf (base.get().getChildFile ("Pennivatorium").getChildFile ("logs").getChildFile (logName()));
+    const auto written = stringOf (base.get().getChildFile ("Pennivatorium").getChildFile ("logs").getChildFile (logName()));
     const auto tail = message.toStdString() + "\r\n";
 
     EXPECT_TRUE (written == before + tail || written == after + tail)
@@ -174,7 +174,7 @@ TEST (ViewDiagnostics, LinesAreAppendedToWhatTheLogHolds)
     const auto expected = std::string ("an earlier line\r\n")
                         + stampPattern + R"( \| IPLUGVIEW_DIAG attached parent=0x2a\r\n)"
                         + stampPattern + R"( \| IPLUGVIEW_DIAG removed hasComponent=1\r\n)";
-    EXPECT_TRUE (std::regex_match (bytesOf (log), std::regex (expected))) << bytesOf (log);
+    EXPECT_TRUE (std::regex_match (stringOf (log), std::regex (expected))) << stringOf (log);
 }
 
 TEST (ViewDiagnostics, FailuresAreSilentAndLeaveEverythingAsItWas)
