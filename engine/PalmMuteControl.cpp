@@ -13,9 +13,17 @@ namespace
     constexpr double highEdge = 286.27;
 } // namespace
 
+PalmMuteControl::Timing PalmMuteControl::Timing::at (double sampleRate) noexcept
+{
+    const auto fs = static_cast<float> (sampleRate);
+    return { std::exp (-1.0f / (0.016f * fs)), std::exp (-1.0f / (0.025f * fs)), std::exp (-1.0f / (0.004f * fs)),
+             std::exp (-1.0f / (0.003f * fs)), std::exp (-1.0f / (0.07f * fs)) };
+}
+
 void PalmMuteControl::prepare (double newSampleRate, int numChannels) noexcept
 {
     sampleRate = newSampleRate;
+    timing = Timing::at (sampleRate);
     reset();
 
     const auto highPass = designHighPass (sampleRate, lowEdge, splitQ);
@@ -56,12 +64,7 @@ float PalmMuteControl::process (const ChainSettings& settings, ChannelPointers d
     const float range = clampOrLowest (settings.palmMuteRange, 0.0f, 12.0f);
     const float triggeredRange = thresholdGain > 1e-9f ? range : 0.0f;
 
-    const auto fs = static_cast<float> (sampleRate);
-    const float rise = std::exp (-1.0f / (0.016f * fs));
-    const float fall = std::exp (-1.0f / (0.025f * fs));
-    const float gainCoef = std::exp (-1.0f / (0.004f * fs));
-    const float meterRise = std::exp (-1.0f / (0.003f * fs));
-    const float meterFall = std::exp (-1.0f / (0.07f * fs));
+    const auto [rise, fall, gainCoef, meterRise, meterFall] = timing;
 
     ConstChannelPointers source {};
 

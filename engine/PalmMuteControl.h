@@ -47,7 +47,16 @@ public:
     void switchOff() noexcept;
 
 private:
+    /** The envelope's, gain's and meter's one-pole coefficients at the rate. */
+    struct Timing
+    {
+        float rise = 0.0f, fall = 0.0f, gain = 0.0f, meterRise = 0.0f, meterFall = 0.0f;
+
+        static Timing at (double sampleRate) noexcept;
+    };
+
     double sampleRate = 44100.0;
+    Timing timing = Timing::at (sampleRate);
     std::array<PalmMuteChannel, maxChainChannels> channelSections;
 };
 
