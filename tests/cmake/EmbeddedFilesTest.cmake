@@ -5,16 +5,6 @@
 #
 #   cmake -DSOURCE=<repository> -DWORK=<folder> -P EmbeddedFilesTest.cmake
 
-# Sets ok to whether the text held in text_var contains part.
-function(contains text_var part)
-    string(FIND "${${text_var}}" "${part}" at)
-    if(at EQUAL -1)
-        set(ok FALSE PARENT_SCOPE)
-    else()
-        set(ok TRUE PARENT_SCOPE)
-    endif()
-endfunction()
-
 # Sets count to how many lines of the text held in text_var contain part.
 function(count_lines text_var part)
     string(REPLACE ";" "," text "${${text_var}}")
@@ -86,7 +76,7 @@ function(generated_headers text_var)
     set(generated "${headers}" PARENT_SCOPE)
 endfunction()
 
-# Counts a failure unless the last build generated exactly the expected headers.
+# Marks the check failed unless the last build generated exactly the expected headers.
 function(expect_generated expected description)
     generated_headers(built)
     if(NOT "${generated}" STREQUAL "${expected}")
@@ -106,8 +96,8 @@ expect_generated("${all}" "the first build generates each embedded resource once
 configure()
 build_all()
 expect_generated("" "configuring anew with nothing changed generates nothing")
-contains(built "Building")
-if(ok)
+count_lines(built "Building")
+if(count GREATER 0)
     message(SEND_ERROR "FAILED: configuring anew with nothing changed compiles nothing; the build said:\n${built}")
     set(failures_here 1)
 endif()
