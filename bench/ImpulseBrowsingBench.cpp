@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+
 using namespace hollvane;
 
 namespace
@@ -75,8 +78,42 @@ namespace
             }
         }
     }
+
+    /** The anchor: the same step as a plain IR loader takes it, with the same
+        listing and file read and the IR going into one JUCE engine as JUCE
+        builds it by default, which prepare() installs at once. */
+    void stepWithPlainLoader (benchmark::State& state, IrCase irCase)
+    {
+        const IrFolder irs (irCase);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::dsp::Convolution engine;
+        const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+        auto current = irs.first();
+
+        for (auto _ : state)
+        {
+            current = impulseFileAfterStep (impulseFilesIn (current.getParentDirectory()), current, 1);
+            const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (current));
+
+            if (reader == nullptr)
+            {
+                state.SkipWithError ("a step did not load");
+                break;
+            }
+
+            const auto length = (int) std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0));
+            juce::AudioBuffer<float> ir ((int) std::min (reader->numChannels, 2u), length);
+            reader->read (&ir, 0, length, 0, true, true);
+            engine.loadImpulseResponse (std::move (ir), reader->sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                        juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+            engine.prepare (spec);
+        }
+    }
 } // namespace
 
+BENCHMARK_CAPTURE (stepWithPlainLoader, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stepWithPlainLoader, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (stepToNextIr, mono_200ms_44k, mono200ms44k, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (stepToNextIr, stereo_2s_48k, stereo2s48k, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (stepToNextIr, mono_200ms_44k_B_loaded, mono200ms44k, true)->Unit (benchmark::kMillisecond);

@@ -60,6 +60,22 @@ namespace
         }
     }
 
+    // The anchor: one JUCE engine as JUCE builds it by default taking the same
+    // IR, which prepare() installs at once: what a plain IR loader pays.
+    void plainEngineTakesIr (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+        juce::dsp::Convolution engine;
+        const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+
+        for (auto _ : state)
+        {
+            engine.loadImpulseResponse (juce::AudioBuffer<float> (ir), irCase.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                        juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+            engine.prepare (spec);
+        }
+    }
+
     // The parts of a rebuild, for seeing where its time goes.
 
     void designFiveVariants (benchmark::State& state, IrCase irCase)
@@ -119,6 +135,8 @@ namespace
     }
 } // namespace
 
+BENCHMARK_CAPTURE (plainEngineTakesIr, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (plainEngineTakesIr, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (rebuildPlayingSlot, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (rebuildPlayingSlot, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (rebuildEmptySlot, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);

@@ -13,17 +13,10 @@ set(HOLLVANE_FACTORY_IR_FILES
     "RED.wav" "SILVER.wav" "VIOLET.wav" "WHITE.wav" "YELLOW.wav")
 list(TRANSFORM HOLLVANE_FACTORY_IR_FILES PREPEND "${CMAKE_CURRENT_LIST_DIR}/factory-irs/")
 
-juce_add_binary_data(HollvaneFactoryIRs
+hollvane_add_embedded_files(HollvaneFactoryIRs
     NAMESPACE FactoryIRData
     HEADER_NAME FactoryIRData.h
     SOURCES ${HOLLVANE_FACTORY_IR_FILES})
-
-# JUCE regenerates the sources only when the list of files changes; a
-# regenerated IR must rebuild them too.
-add_custom_command(
-    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_HollvaneFactoryIRs/JuceLibraryCode/BinaryData1.cpp"
-    APPEND
-    DEPENDS ${HOLLVANE_FACTORY_IR_FILES})
 
 # Two plug-ins built from this code in one host process must not resolve each
 # other's resource symbols.

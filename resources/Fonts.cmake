@@ -13,16 +13,10 @@ foreach(font IN LISTS HOLLVANE_FONT_FILES)
     endif()
 endforeach()
 
-juce_add_binary_data(HollvaneFonts
+hollvane_add_embedded_files(HollvaneFonts
     NAMESPACE HollvaneFontData
     HEADER_NAME HollvaneFontData.h
     SOURCES ${HOLLVANE_FONT_FILES})
-
-# A font package update must rebuild the embedded copy too.
-add_custom_command(
-    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_HollvaneFonts/JuceLibraryCode/BinaryData1.cpp"
-    APPEND
-    DEPENDS ${HOLLVANE_FONT_FILES})
 
 # Two plug-ins built from this code in one host process must not resolve each
 # other's resource symbols.

@@ -20,8 +20,41 @@ HOLLVANE_BUILD_PACKAGES=(
 HOLLVANE_TEST_PACKAGES=(libgtest-dev xvfb xauth openbox x11-utils libxtst-dev python3)
 HOLLVANE_BENCH_PACKAGES=(libbenchmark-dev)
 
+# How long apt-get waits for another apt-get or dpkg to let go of the package
+# lock before it gives up, in seconds.
+HOLLVANE_APT_LOCK_TIMEOUT="${HOLLVANE_APT_LOCK_TIMEOUT:-1800}"
+
+# Names a stage of a script as it starts.
+hollvane_stage() {
+    echo "==== $*"
+}
+
+# apt-get update, waiting while another apt-get holds the lock of the package
+# lists: apt-get waits for the dpkg lock when DPkg::Lock::Timeout says so, but
+# update gives up at once on the lists' own lock whatever that option says.
+_hollvane_apt_update() {
+    local deadline=$((SECONDS + HOLLVANE_APT_LOCK_TIMEOUT))
+    local told=false output
+    while true; do
+        if output="$("$@" 2>&1)"; then
+            [ -z "$output" ] || printf '%s\n' "$output"
+            return 0
+        fi
+        if [[ "$output" != *"Could not get lock"* ]] || [ "$SECONDS" -ge "$deadline" ]; then
+            printf '%s\n' "$output" >&2
+            return 1
+        fi
+        if [ "$told" = false ]; then
+            echo "Waiting for another apt-get to finish with the package lists..."
+            told=true
+        fi
+        sleep 3
+    done
+}
+
 # Installs whichever of the given packages are missing. Runs apt-get as root,
-# through sudo when the caller is not root.
+# through sudo when the caller is not root, and waits while another apt-get
+# or dpkg holds the package lock.
 hollvane_install_packages() {
     local missing=()
     local pkg
@@ -40,9 +73,13 @@ hollvane_install_packages() {
         sudo=(sudo)
     fi
 
+    local apt_env=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive)
+    local wait_for_lock=(-o "DPkg::Lock::Timeout=$HOLLVANE_APT_LOCK_TIMEOUT")
+
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # LC_ALL=C: the lock message is matched in English.
+    _hollvane_apt_update "${apt_env[@]}" LC_ALL=C apt-get "${wait_for_lock[@]}" update -qq || return 1
+    "${apt_env[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # HOLLVANE_JOBS caps the parallel jobs, for a machine shared with other builds.
