@@ -21,12 +21,14 @@ using Editor = HollvaneAudioProcessorEditor;
 
 namespace
 {
-    /** One of the editor's text fields and how the user opens it. */
+    /** One of the editor's text fields, how the user opens it, and what
+        else in the window may have had the focus before the user left it. */
     struct Field
     {
         const char* name;
         std::function<void (Editor&)> open;
         std::function<juce::TextEditor& (Editor&)> field;
+        std::function<juce::Component& (Editor&)> lastHolder;
     };
 
     juce::TextEditor& exportField (Editor& e, size_t index)
@@ -36,13 +38,17 @@ namespace
 
     const Field fields[] = {
         { "EXPORT IR name", [] (Editor& e) { panels::click (e.exportIrButton); },
-          [] (Editor& e) -> juce::TextEditor& { return exportField (e, 0); } },
+          [] (Editor& e) -> juce::TextEditor& { return exportField (e, 0); },
+          [] (Editor& e) -> juce::Component& { return panels::buttonShowing (e.exportIrPanel, "BROWSE"); } },
         { "EXPORT IR folder", [] (Editor& e) { panels::click (e.exportIrButton); },
-          [] (Editor& e) -> juce::TextEditor& { return exportField (e, 1); } },
+          [] (Editor& e) -> juce::TextEditor& { return exportField (e, 1); },
+          [] (Editor& e) -> juce::Component& { return e.refineSlider; } },
         { "SAVE PRESET name", [] (Editor& e) { panels::click (e.savePresetButton); },
-          [] (Editor& e) -> juce::TextEditor& { return *panels::allOfType<juce::TextEditor> (e.presetPanel).at (0); } },
+          [] (Editor& e) -> juce::TextEditor& { return *panels::allOfType<juce::TextEditor> (e.presetPanel).at (0); },
+          [] (Editor& e) -> juce::Component& { return panels::buttonShowing (e.presetPanel, "SAVE"); } },
         { "exact value", [] (Editor& e) { e.openValueEntry (e.levelBSlider); },
-          [] (Editor& e) -> juce::TextEditor& { return e.valueEntryPanel.valueEditor; } },
+          [] (Editor& e) -> juce::TextEditor& { return e.valueEntryPanel.valueEditor; },
+          [] (Editor& e) -> juce::Component& { return e.levelASlider; } },
     };
 
     /** Counts how often JUCE announces the focus on another component than
@@ -137,8 +143,7 @@ TEST_F (TextFields, KeysReachTheFieldClickedIntoWhenTheWindowComesBack)
             auto& field = f.field (*editor);
             ASSERT_TRUE (field.isShowing());
 
-            // A knob was the last to have the focus before the user left.
-            comeBackInto (field, editor->refineSlider, byClick);
+            comeBackInto (field, f.lastHolder (*editor), byClick);
 
             EXPECT_TRUE (field.hasKeyboardFocus (false));
 
