@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/OverlayBox.h"
+#include "ui/TextField.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -84,8 +85,8 @@ public:
     void resized() override;
 
 private:
-    juce::TextEditor fileNameEditor;
-    juce::TextEditor folderEditor;
+    TextField fileNameEditor;
+    TextField folderEditor;
     juce::TextButton browseButton { "BROWSE" };
     juce::TextButton saveButton { "SAVE IR" };
     juce::TextButton cancelButton { "CANCEL" };

@@ -56,6 +56,12 @@ void recolourTextEditor (juce::TextEditor& editor)
     // JUCE's default for selected text is white, unreadable on the light skin's
     // pale highlight.
     editor.setColour (juce::TextEditor::highlightedTextColourId, themeColour (skin::text));
+
+    // A text editor keeps each run of text in the colour it was typed in;
+    // the text colour set above is only for what is typed from now on, and
+    // setText with the same text types nothing. Text already in the field
+    // takes the skin's colour here.
+    editor.applyColourToAllText (themeColour (skin::text), false);
 }
 
 void recolourTextButton (juce::TextButton& button)

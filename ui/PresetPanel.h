@@ -3,6 +3,7 @@
 #include "ui/PresetButton.h"
 
 #include "ui/OverlayBox.h"
+#include "ui/TextField.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,7 +86,7 @@ private:
     PresetButton userTabButton { "USER" };
     PresetButton slotAButton { "SLOT A" };
     PresetButton slotBButton { "SLOT B" };
-    juce::TextEditor nameEditor;
+    TextField nameEditor;
     PresetButton saveButton { "SAVE" };
     PresetButton closeButton { "CLOSE" };
 

@@ -4,6 +4,7 @@ set(HOLLVANE_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HollvaneLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ValueSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TextField.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DialogSeam.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRSlotComponent.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/EditorPaint.h"
+#include "ui/TextField.h"
 #include "ui/ValueSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,7 @@ public:
     /** Asked to close the popup without applying anything. */
     std::function<void()> onDismiss;
 
-    juce::TextEditor valueEditor;
+    TextField valueEditor;
     juce::TextButton setButton { "SET" };
     juce::TextButton cancelButton { "CANCEL" };
 

@@ -305,6 +305,23 @@ TEST (LookAndFeel, KnobShowsItsValueArcOnlyAboveTheStart)
     EXPECT_LT (atStart.getBlue(), 0x60) << pixels::hex (atStart);
     EXPECT_GT (atEnd.getBlue(), 0xd0) << pixels::hex (atEnd);
 
+    // The arc shows once the proportional position is above 0.0001: just
+    // above it, and at half a percent of the range, the arc's round end
+    // lights the track where it starts; at 0.0001 and below the track stays.
+    const float sx = 64.0f + T * std::sin (3.9269908f), sy = 64.0f - T * std::cos (3.9269908f);
+    const std::pair<double, bool> nearTheStart[] = { { 0.0, false }, { 0.0001, false }, { 0.00011, true }, { 0.0002, true }, { 0.005, true } };
+
+    for (const auto& [value, arcShown] : nearTheStart)
+    {
+        knob.setValue (value, juce::dontSendNotification);
+        const auto colour = pixel (pixels::render (knob), sx, sy);
+
+        if (arcShown)
+            EXPECT_GT (colour.getBlue(), 0xd0) << value << " " << pixels::hex (colour);
+        else
+            EXPECT_LT (colour.getBlue(), 0x60) << value << " " << pixels::hex (colour);
+    }
+
     // A knob with no area still draws, with its minimum line widths.
     knob.setSize (0, 0);
     juce::Image tiny (juce::Image::ARGB, 4, 4, true);

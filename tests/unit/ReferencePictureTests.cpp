@@ -267,6 +267,29 @@ TEST_F (ReferencePictures, TheOverlaysOverTheWindow)
     EXPECT_TRUE (matchesReference (snapshot(), "export-dark-1000"));
 }
 
+TEST_F (ReferencePictures, TextInTheFieldsAfterASkinChange)
+{
+    loadIr (0, "Cab 4x12 V30.wav", 7);
+
+    // EXPORT IR filled in the dark skin, then the light one, the name no
+    // longer selected: both fields' text in the light skin's colour.
+    drawEditor (false, false, true, 700);
+    panels::click (editor->exportIrButton);
+    auto exportFields = panels::allOfType<juce::TextEditor> (editor->exportIrPanel);
+    exportFields.at (1)->setText ("/home/player/IRs/exports");
+    panels::setSkin (*editor, true);
+    exportFields.at (0)->setCaretPosition (0);
+    EXPECT_TRUE (matchesReference (snapshot(), "export-light-after-dark-700"));
+    editor->exportIrPanel.setVisible (false);
+
+    // The popup opened in the light skin, then the skin button pressed
+    // beside it, the value no longer selected.
+    editor->openValueEntry (editor->blendSlider);
+    panels::setSkin (*editor, false);
+    editor->valueEntryPanel.valueEditor.setCaretPosition (0);
+    EXPECT_TRUE (matchesReference (snapshot(), "popup-dark-after-light-700"));
+}
+
 TEST (ReferencePicturesOfControls, KnobsButtonsAndSlidersInBothSkins)
 {
     const panels::DarkSkinAfterwards darkSkin;

@@ -35,6 +35,7 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ImpulseBrowsingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPanelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImportIrPanelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TextFieldTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorActionsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostileIrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostileStateTests.cpp
