@@ -29,6 +29,18 @@ namespace
 {
     constexpr double rate = 48000.0;
 
+    /** The names of the files, hidden ones included, in one line. */
+    juce::String namesOf (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : files)
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names.joinIntoString (" | ");
+    }
+
     class HostileStateTest : public testing::Test
     {
     protected:
@@ -307,7 +319,8 @@ TEST_F (HostileStateTest, APresetWhoseEmbeddedIrTheLoaderRefusesChangesNothing)
 
             const auto before = state();
             const std::array slotsBefore { processor.getSlotInfo (0), processor.getSlotInfo (1) };
-            const auto cacheBefore = presetIrCacheFolder().findChildFiles (juce::File::findFiles, false);
+            const auto cacheFiles = [] { return namesOf (presetIrCacheFolder().findChildFiles (juce::File::findFiles, false)); };
+            const auto cacheBefore = cacheFiles();
 
             juce::String error;
             EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << what;
@@ -316,7 +329,7 @@ TEST_F (HostileStateTest, APresetWhoseEmbeddedIrTheLoaderRefusesChangesNothing)
             EXPECT_EQ (processor.parameters.getRawParameterValue (ParamIds::width)->load(), 90.0f) << what;
             EXPECT_TRUE (processor.getSlotInfo (0) == slotsBefore[0]) << what;
             EXPECT_TRUE (processor.getSlotInfo (1) == slotsBefore[1]) << what;
-            EXPECT_EQ (presetIrCacheFolder().findChildFiles (juce::File::findFiles, false), cacheBefore) << what;
+            EXPECT_EQ (cacheFiles(), cacheBefore) << what;
         }
     }
 

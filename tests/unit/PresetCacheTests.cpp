@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <utility>
 
 using namespace hollvane;
@@ -227,15 +228,20 @@ TEST_F (PresetCacheTest, TwoProcessesLoadingSameNamedPresetsAtOnceEachKeepTheirO
     const std::array irs { bytesOf (writeIr ("one.wav", 21)), bytesOf (writeIr ("two.wav", 22)) };
     const std::array presets { leadEmbedding ("one", irs[0], "cab.wav"), leadEmbedding ("two", irs[1], "cab.wav") };
 
+    auto nan = harness::decayingIr ((int) rate * 2, 2, 23);
+    nan.setSample (1, nan.getNumSamples() - 1, std::numeric_limits<float>::quiet_NaN());
+    const auto unplayable = files.get().getChildFile ("nan.wav");
+    audio_files::write (unplayable, nan, rate, 32);
+
     struct Case { const char* what; std::function<void (const juce::File&)> prepareHome; };
     const Case cases[] = {
         { "a home where nothing of the plug-in exists yet", [] (const juce::File&) {} },
-        { "a cached file of the name spoilt by hand", [this] (const juce::File& roundHome)
+        // Two seconds to read before the NaN at its end shows it plays no IR.
+        { "a cached file of the name that plays no IR", [&] (const juce::File& roundHome)
           {
               const auto cache = roundHome.getChildFile (presetIrCacheFolder().getRelativePathFrom (home.get()));
-              const auto spoilt = cache.getChildFile ("Lead_A_cab.wav");
-              ASSERT_TRUE (spoilt.create());
-              ASSERT_TRUE (spoilt.replaceWithText ("spoilt"));
+              ASSERT_TRUE (cache.createDirectory());
+              ASSERT_TRUE (unplayable.copyFileTo (cache.getChildFile ("Lead_A_cab.wav")));
           } },
     };
 
