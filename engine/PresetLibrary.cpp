@@ -91,8 +91,8 @@ namespace
     /** The preset's root element, or null when the file holds no XML element. */
     std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     {
-        // Bounded while it is read: a preset named after /dev/zero is no
-        // preset, and a file may grow after its size was asked.
+        // Bounded before it is read: a preset named after /dev/zero, or any
+        // file larger than savePreset ever writes, is no preset.
         const auto bytes = readRegularFile (file, maxPresetFileBytes);
 
         if (! bytes.has_value())

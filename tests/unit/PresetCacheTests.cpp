@@ -1,5 +1,6 @@
 // The preset IR cache as shared presets meet it: IR files of every format a
-// slot reads, and presets of one name that carry different cabinets.
+// slot reads, presets of one name that carry different cabinets, and two
+// plug-in processes that load them into one cache at the same moment.
 
 #include "engine/IrFiles.h"
 #include "engine/PresetLibrary.h"
