@@ -5,6 +5,7 @@
 
 #include "engine/FactoryBank.h"
 #include "engine/IrFiles.h"
+#include "engine/PresetIrCache.h"
 #include "engine/Presets.h"
 #include "engine/RegularFiles.h"
 #include "engine/SafeFileWrite.h"
@@ -101,54 +102,6 @@ namespace
         // where JUCE's file parser would take any bytes for UTF-8.
         return parseUntrustedXml (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()));
     }
-
-    bool holdsExactly (const juce::File& file, const juce::MemoryBlock& content)
-    {
-        if (! isRegularFile (file) || file.getSize() != (juce::int64) content.getSize())
-            return false;
-
-        const auto bytes = readRegularFile (file, (juce::int64) content.getSize());
-        return bytes.has_value() && *bytes == content;
-    }
-
-    /** Whether the file holds an IR that plays: a project may point at it. */
-    bool holdsAPlayableIr (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        IrFileContents contents;
-        juce::String ignored;
-        return readIrFile (formats, file, contents, ignored);
-    }
-
-    /** Where an embedded IR goes in the cache. A cache file of the name is
-        replaced only when it holds the same bytes or no IR that plays (one
-        spoilt by hand, or cut short): one that plays another cabinet may be
-        what a saved project points at, when two presets of one name (shared
-        ones, or one saved again with another IR) embed files of one name.
-        Then the content gets a name of its own. */
-    struct CacheFile
-    {
-        juce::File file;
-        bool holdsContent = false; ///< already holds these bytes: nothing to write
-    };
-
-    CacheFile cacheFileFor (const juce::File& cacheFolder, const juce::String& name, const juce::MemoryBlock& content)
-    {
-        const auto plain = fileDirectlyIn (cacheFolder, name);
-
-        if (plain == juce::File() || ! plain.exists())
-            return { plain };
-
-        if (holdsExactly (plain, content))
-            return { plain, true };
-
-        if (! holdsAPlayableIr (plain))
-            return { plain };
-
-        const auto tagged = fileDirectlyIn (cacheFolder, contentTaggedName (name, content));
-        return { tagged, holdsExactly (tagged, content) };
-    }
 } // namespace
 
 //==============================================================================
@@ -165,7 +118,7 @@ bool PresetLibrary::save (const juce::String& name, const juce::MemoryBlock& sta
     const std::array embeddable { readEmbeddableIr (paths[0]), readEmbeddableIr (paths[1]) };
 
     if (embeddable[0].tooLarge || embeddable[1].tooLarge)
-        return reportFailure (error, "Could not save preset");
+        return reportFailure (error, "IR file too large to embed");
 
     const auto xml = makePresetXml (trimmed, state, { embeddable[0].ir, embeddable[1].ir });
 
@@ -178,7 +131,7 @@ bool PresetLibrary::save (const juce::String& name, const juce::MemoryBlock& sta
 
     const auto folder = presetsFolder();
 
-    if (! folder.createDirectory())
+    if (! createFolder (folder))
         return reportFailure (error, "Could not create preset folder");
 
     const auto file = fileDirectlyIn (folder, fileName);
@@ -193,6 +146,11 @@ std::optional<juce::MemoryBlock> PresetLibrary::read (const juce::File& presetFi
 {
     if (! presetFile.existsAsFile())
         return failure (error, "Preset file not found");
+
+    // Perhaps an earlier build's preset around a very long IR file: said as
+    // it is, not read whole.
+    if (isRegularFile (presetFile) && presetFile.getSize() > maxPresetFileBytes)
+        return failure (error, "Preset file is too large");
 
     const auto xml = parsePresetFile (presetFile);
 
@@ -217,36 +175,55 @@ std::optional<juce::MemoryBlock> PresetLibrary::read (const juce::File& presetFi
 
     const auto cacheFolder = presetIrCacheFolder();
 
-    if (! cacheFolder.createDirectory())
+    if (! createFolder (cacheFolder))
         return failure (error, "Could not create preset IR cache");
+
+    // Every embedded IR is staged and read by the IR loader before any takes
+    // its name: a preset with one the loader refuses changes nothing.
+    std::array<std::unique_ptr<StagedPresetIr>, 2> staged;
 
     for (int slot = 0; slot < 2; ++slot)
     {
         const auto data = preset.getProperty (embeddedData[slot]).toString();
 
         if (data.isEmpty())
-        {
-            // A preset without this slot's IR empties it, whatever it held.
-            state.setProperty (StateAttributes::irPath[slot], juce::String(), nullptr);
             continue;
-        }
 
         juce::MemoryBlock ir;
 
-        // No IR file has no bytes, and writing none would delete the file.
+        // No IR file has no bytes.
         if (! decodeBase64 (data, ir) || ir.isEmpty())
             return failure (error, "Embedded IR is damaged");
 
-        // Whatever the name says, the file lands in the cache folder, and it
-        // is read back through the same bounded reader as any IR file.
-        const auto cached = cacheFileFor (cacheFolder, presetIrCacheName (presetFile, slot,
-                                                                        preset.getProperty (embeddedNames[slot]).toString()),
-                                          ir);
+        // Whatever the name says, the file lands in the cache folder.
+        const auto name = presetIrCacheName (presetFile, slot, preset.getProperty (embeddedNames[slot]).toString());
+        auto& ours = staged[(size_t) slot];
+        ours = std::make_unique<StagedPresetIr> (cacheFolder, name, std::move (ir));
 
-        if (cached.file == juce::File() || ! (cached.holdsContent || replaceFileSafely (cached.file, ir)))
-            return failure (error, "Could not restore embedded IR");
+        switch (ours->stage())
+        {
+            case StagedPresetIr::Staging::staged:        break;
+            case StagedPresetIr::Staging::refused:       return failure (error, "Embedded IR is damaged");
+            case StagedPresetIr::Staging::couldNotWrite: return failure (error, "Could not restore embedded IR");
+        }
+    }
 
-        state.setProperty (StateAttributes::irPath[slot], cached.file.getFullPathName(), nullptr);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        // A preset without this slot's IR empties it, whatever it held.
+        juce::String path;
+
+        if (const auto& ours = staged[(size_t) slot])
+        {
+            const auto cached = ours->place();
+
+            if (cached == juce::File())
+                return failure (error, "Could not restore embedded IR");
+
+            path = cached.getFullPathName();
+        }
+
+        state.setProperty (StateAttributes::irPath[slot], path, nullptr);
     }
 
     juce::MemoryBlock restored;
@@ -289,7 +266,7 @@ std::optional<juce::File> PresetLibrary::factoryIr (int index, juce::String* err
 
     const auto cacheFolder = factoryIrCacheFolder();
 
-    if (! cacheFolder.createDirectory())
+    if (! createFolder (cacheFolder))
         return failure (error, "Could not create factory IR cache");
 
     // The whole bank goes out on the first choice, so that the cache folder

@@ -25,7 +25,8 @@ public:
                const std::array<juce::String, 2>& irPaths, juce::String* error) const;
 
     /** The state blob of a preset file, its IR paths pointing at the embedded
-        IRs restored into the preset IR cache (empty for a slot without one). */
+        IRs restored into the preset IR cache (empty for a slot without one).
+        An embedded IR that the IR loader refuses restores nothing at all. */
     std::optional<juce::MemoryBlock> read (const juce::File& presetFile, juce::String* error) const;
 
     /** The user preset files, in natural order of their names. */

@@ -183,12 +183,16 @@ juce::String presetIrCacheName (const juce::File& presetFile, int slot, const ju
     return presetPart + hash + slotPart + irName;
 }
 
-juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content)
+juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content, int further)
 {
     const int dot = cacheName.lastIndexOfChar ('.');
     const auto extension = dot > 0 ? cacheName.substring (dot) : juce::String();
     const auto stem = cacheName.dropLastCharacters (extension.length());
-    const auto tag = "~" + contentHash (content);
+    auto tag = "~" + contentHash (content);
+
+    if (further > 0)
+        tag << "-" << further;
+
     return cutToBytes (stem, maxFileNameBytes - utf8Bytes (tag) - utf8Bytes (extension)) + tag + extension;
 }
 

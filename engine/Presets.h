@@ -58,8 +58,9 @@ inline constexpr juce::int64 maxEmbeddedIrBytes = juce::int64 { 64 } << 20;
 
 /** The largest preset file read: two embedded IRs of maxEmbeddedIrBytes in
     JUCE's base-64 form (four characters for three bytes), and room for the
-    state blob and the XML around them. Anything larger (or a device such as
-    /dev/zero) was never written by savePreset. */
+    state blob and the XML around them. savePreset never writes anything
+    larger; an earlier build embedded IR files of any size, and a preset
+    around such a file is refused as too large, never read whole. */
 inline constexpr juce::int64 maxPresetFileBytes = 2 * (maxEmbeddedIrBytes / 3 * 4 + 64) + (juce::int64 { 4 } << 20);
 
 /** JUCE's own base-64 form ("count.data"), refusing a count that the data
@@ -78,8 +79,10 @@ juce::String presetIrCacheName (const juce::File& presetFile, int slot, const ju
 /** The cache name for content that differs from what a cache file of that
     name already holds: a hash of the content before the extension, e.g.
     Lead_A_Room 1~0123456789abcdef.wav, shortened by whole characters to fit
-    maxFileNameBytes. The same content always gets the same name. */
-juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content);
+    maxFileNameBytes. The same content always gets the same name. A file of
+    that name can hold other bytes too (an embedded IR may itself be named
+    so), hence the further names, ~0123456789abcdef-1, -2 and on. */
+juce::String contentTaggedName (const juce::String& cacheName, const juce::MemoryBlock& content, int further = 0);
 
 //==============================================================================
 // The factory bank as a preset list.

@@ -1,19 +1,18 @@
 #include "engine/SafeFileWrite.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 namespace hollvane
 {
 
 namespace
 {
-    /** A fresh hidden name in the target's folder. Not derived from the
-        target's name: that would be longer than the target's and could pass
-        the file system's limit on names where the target itself does not. */
-    juce::File temporarySiblingOf (const juce::File& target)
-    {
-        return target.getParentDirectory()
-            .getNonexistentChildFile (".hollvane_" + juce::Uuid().toString().substring (0, 12), ".tmp", false);
-    }
-
     SafeWrite writeWhole (const juce::File& file, const void* data, size_t numBytes)
     {
         {
@@ -38,20 +37,106 @@ namespace
     }
 } // namespace
 
+//==============================================================================
+// A fresh hidden name, not one derived from the target's: that would be
+// longer than the target's and could pass the file system's limit on names
+// where the target itself does not. The process id keeps the names of two
+// processes apart, which a random part alone need not (a forked process
+// starts from its parent's state).
+StagedFile::StagedFile (const juce::File& folder, const juce::String& extension)
+    : file (folder.getNonexistentChildFile (".hollvane_" + juce::String (::getpid()) + "_" + juce::Uuid().toString().substring (0, 12),
+                                            extension, false))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    file.deleteFile();
+}
+
+SafeWrite StagedFile::write (const void* data, size_t numBytes)
+{
+    return writeWhole (file, data, numBytes);
+}
+
+StagedFile::Claim StagedFile::claim (const juce::File& target)
+{
+    const auto from = file.getFullPathName(), to = target.getFullPathName();
+
+    // A second name for the staged file, which link() gives only when no
+    // entry has it: the test and the creation are one step.
+    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+        return Claim::done;
+
+    if (errno == EEXIST)
+        return Claim::nameTaken;
+
+    // File systems without hard links can still rename without replacing.
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return Claim::done;
+
+    return errno == EEXIST ? Claim::nameTaken : Claim::failed;
+}
+
+bool StagedFile::replace (const juce::File& target)
+{
+    return ::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+//==============================================================================
+FolderLock::FolderLock (const juce::File& folder)
+    : descriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (descriptor < 0)
+        return;
+
+    int locked = -1;
+
+    do
+        locked = ::flock (descriptor, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+
+    if (locked != 0)
+    {
+        ::close (descriptor);
+        descriptor = -1;
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (descriptor >= 0)
+        ::close (descriptor); // releases the lock
+}
+
+//==============================================================================
+bool createFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent == folder || ! createFolder (parent))
+        return false;
+
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || folder.isDirectory();
+}
+
 SafeWrite writeFileSafely (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target == juce::File() || target.isDirectory())
         return SafeWrite::couldNotCreate;
 
-    const auto temporaryFile = temporarySiblingOf (target);
+    StagedFile staged (target.getParentDirectory(), ".tmp");
 
-    // Deletes the temporary file when it goes, unless it has replaced the target.
-    const juce::TemporaryFile temporary (target, temporaryFile);
-
-    if (const auto written = writeWhole (temporaryFile, data, numBytes); written != SafeWrite::done)
+    if (const auto written = staged.write (data, numBytes); written != SafeWrite::done)
         return written;
 
-    return temporary.overwriteTargetFileWithTemporary() ? SafeWrite::done : SafeWrite::couldNotWrite;
+    return staged.replace (target) ? SafeWrite::done : SafeWrite::couldNotWrite;
 }
 
 bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)

@@ -18,6 +18,7 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotLoader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetLibrary.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetIrCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrFiles.cpp

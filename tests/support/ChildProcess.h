@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 /** Running one case of a test in a forked child with a time limit and a
     memory ceiling, so that a case that would crash, hang or eat all memory
@@ -40,17 +41,15 @@ namespace child_process
         }
     };
 
-    /** Runs check (returning bool) in a child of at most memoryLimitBytes of
-        address space, for at most seconds; an exception counts as a failure. */
+    /** Starts check (returning bool) in a child of at most memoryLimitBytes
+        of address space; finish() waits for it. A pid below 0 when no child
+        could be made. An exception counts as a failure. */
     template <typename Check>
-    Outcome run (Check&& check, double seconds = 10.0, rlim_t memoryLimitBytes = rlim_t { 4 } << 30)
+    pid_t start (Check&& check, rlim_t memoryLimitBytes = rlim_t { 4 } << 30)
     {
         std::fflush (stdout);
         std::fflush (stderr);
         const pid_t pid = fork();
-
-        if (pid < 0)
-            return {};
 
         if (pid == 0)
         {
@@ -69,6 +68,16 @@ namespace child_process
 
             _exit (ok ? 0 : 1);
         }
+
+        return pid;
+    }
+
+    /** How a child that start() made ended, killed when it runs past
+        seconds from now. */
+    inline Outcome finish (pid_t pid, double seconds)
+    {
+        if (pid < 0)
+            return {};
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
         int status = 0;
@@ -89,5 +98,13 @@ namespace child_process
             return { Outcome::End::crashed, WTERMSIG (status) };
 
         return { WIFEXITED (status) && WEXITSTATUS (status) == 0 ? Outcome::End::passed : Outcome::End::failed };
+    }
+
+    /** Runs check (returning bool) in a child of at most memoryLimitBytes of
+        address space, for at most seconds; an exception counts as a failure. */
+    template <typename Check>
+    Outcome run (Check&& check, double seconds = 10.0, rlim_t memoryLimitBytes = rlim_t { 4 } << 30)
+    {
+        return finish (start (std::forward<Check> (check), memoryLimitBytes), seconds);
     }
 } // namespace child_process

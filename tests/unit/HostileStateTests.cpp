@@ -19,12 +19,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <limits>
+
 using namespace hollvane;
 using namespace hostile_xml;
 
 namespace
 {
     constexpr double rate = 48000.0;
+
+    /** The names of the files, hidden ones included, in one line. */
+    juce::String namesOf (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : files)
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names.joinIntoString (" | ");
+    }
 
     class HostileStateTest : public testing::Test
     {
@@ -163,25 +178,42 @@ TEST_F (HostileStateTest, AValueThatIsNoNumberFallsBackToTheParametersDefault)
 
 TEST_F (HostileStateTest, APresetThatIsNoRegularFileOrTooLargeIsRefusedWithoutReadingIt)
 {
-    struct Case { const char* what; std::function<void (const juce::File&)> make; };
+    // An earlier build embedded IR files of any size: a preset around a
+    // 150 MiB recording is 210 MB of base-64. Its start and end as that build
+    // wrote them, the middle left sparse: only the size is looked at.
+    const auto earlierBuildsPreset = [this] (const juce::File& f)
+    {
+        const juce::String start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<HOLLVANE_PRESET formatVersion=\"1\" name=\"Long take\"\r\n"
+                                   "                 state=\"" + state().toBase64Encoding() + "\"\r\n                 irAData=\"157286400.";
+        const juce::String end = "\"\r\n                 irAName=\"long take.wav\"/>\r\n";
+        const off_t size = 210000000;
+        ASSERT_TRUE (f.replaceWithText (start));
+        ASSERT_EQ (truncate (f.getFullPathName().toRawUTF8(), size - (off_t) end.length()), 0);
+        ASSERT_TRUE (f.appendText (end));
+        ASSERT_EQ (f.getSize(), size);
+    };
+
+    struct Case { const char* what; std::function<void (const juce::File&)> make; const char* message; };
     const Case cases[] = {
-        { "a link to /dev/zero", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); } },
-        { "a link to /dev/urandom", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (f, true)); } },
-        { "a FIFO", [] (auto& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); }, "Invalid preset" },
+        { "a link to /dev/urandom", [] (auto& f) { ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (f, true)); }, "Invalid preset" },
+        { "a FIFO", [] (auto& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, "Invalid preset" },
         { "a sparse file past the largest preset", [] (auto& f) {
               ASSERT_TRUE (f.create());
-              ASSERT_EQ (truncate (f.getFullPathName().toRawUTF8(), (off_t) maxPresetFileBytes + 1), 0); } },
+              ASSERT_EQ (truncate (f.getFullPathName().toRawUTF8(), (off_t) maxPresetFileBytes + 1), 0); },
+          "Preset file is too large" },
+        { "an earlier build's preset around a 150 MiB IR", earlierBuildsPreset, "Preset file is too large" },
     };
 
     for (const auto& c : cases)
     {
-        const auto file = files.get().getChildFile (juce::String (c.what).replaceCharacters ("/ ,", "___") + ".hvpreset");
+        const auto file = files.get().getChildFile (juce::String (c.what).replaceCharacters ("/ ,'", "____") + ".hvpreset");
         c.make (file);
 
         const auto outcome = child_process::run ([&]
         {
             juce::String error;
-            return ! PresetLibrary().read (file, &error).has_value() && error == "Invalid preset";
+            return ! PresetLibrary().read (file, &error).has_value() && error == c.message;
         }, 10.0, rlim_t { 1 } << 30);
 
         EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
@@ -192,8 +224,9 @@ TEST_F (HostileStateTest, APresetThatIsNoRegularFileOrTooLargeIsRefusedWithoutRe
         const auto before = state();
         juce::String error;
         EXPECT_FALSE (processor.loadPreset (file, &error)) << c.what;
-        EXPECT_EQ (error, "Invalid preset") << c.what;
+        EXPECT_EQ (error, c.message) << c.what;
         EXPECT_EQ (state(), before) << c.what;
+        file.deleteFile();
     }
 }
 
@@ -211,17 +244,103 @@ TEST_F (HostileStateTest, ASaveThatWouldEmbedAFileLargerThanAnyIrFailsWithoutRea
     {
         juce::String error;
         return ! PresetLibrary().save ("Big", blob, { irA.getFullPathName(), big.getFullPathName() }, &error)
-            && error == "Could not save preset";
+            && error == "IR file too large to embed";
     }, 10.0, rlim_t { 1 } << 30);
 
     ASSERT_TRUE (outcome.passed()) << outcome;
 
     juce::String error;
     EXPECT_FALSE (processor.savePreset ("Big", &error));
-    EXPECT_EQ (error, "Could not save preset");
+    EXPECT_EQ (error, "IR file too large to embed");
     EXPECT_FALSE (presetsFolder().getChildFile ("Big.hvpreset").exists());
 
     // A file within the bound still embeds whole.
     ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
     EXPECT_TRUE (processor.savePreset ("Small", nullptr));
+}
+
+TEST_F (HostileStateTest, APresetWhoseEmbeddedIrTheLoaderRefusesChangesNothing)
+{
+    const auto bytesWritten = [this] (const juce::String& name, const juce::AudioBuffer<float>& ir, int bits)
+    {
+        const auto file = files.get().getChildFile (name);
+        audio_files::write (file, ir, rate, bits);
+        return bytesOf (file);
+    };
+
+    const auto floatIrWith = [&] (float value)
+    {
+        auto ir = harness::decayingIr (2000, 1, 5);
+        ir.setSample (0, 300, value);
+        return bytesWritten ("odd.wav", ir, 32);
+    };
+
+    auto cutFlac = bytesWritten ("whole.flac", harness::decayingIr (24000, 2, 6), 24);
+    cutFlac.setSize (cutFlac.getSize() / 2);
+
+    const auto text = juce::String::repeatedString ("not a WAV file, ", 10);
+    ASSERT_EQ (text.length(), 160);
+
+    struct Case { const char* what; juce::MemoryBlock ir; const char* name; };
+    const Case cases[] = {
+        { "a float WAV with a NaN sample", floatIrWith (std::numeric_limits<float>::quiet_NaN()), "nan.wav" },
+        { "a WAV with a sample of 2e6", floatIrWith (2.0e6f), "loud.wav" },
+        { "a FLAC file cut in half", cutFlac, "cut.flac" },
+        { "160 bytes of text", juce::MemoryBlock (text.toRawUTF8(), 160), "cab.wav" },
+    };
+
+    const auto good = bytesWritten ("good.wav", harness::decayingIr (1500, 1, 7), 24);
+
+    // The preset's own setting differs from what plays.
+    harness::setPlain (processor, ParamIds::width, 40.0f);
+    const auto presetState = state();
+    harness::setPlain (processor, ParamIds::width, 90.0f);
+
+    for (const auto& c : cases)
+    {
+        for (const int refusedSlot : { 0, 1 })
+        {
+            const auto what = juce::String (c.what) + (refusedSlot == 0 ? " in slot A" : " in slot B");
+
+            juce::XmlElement xml ("HOLLVANE_PRESET");
+            xml.setAttribute ("formatVersion", "1");
+            xml.setAttribute ("name", "Refused");
+            xml.setAttribute ("state", presetState.toBase64Encoding());
+
+            for (const int slot : { 0, 1 })
+            {
+                const bool refused = slot == refusedSlot;
+                xml.setAttribute (slot == 0 ? "irAData" : "irBData", (refused ? c.ir : good).toBase64Encoding());
+                xml.setAttribute (slot == 0 ? "irAName" : "irBName", refused ? c.name : "good.wav");
+            }
+
+            const auto presetFile = files.get().getChildFile ("Refused.hvpreset");
+            ASSERT_TRUE (presetFile.replaceWithText (xml.toString()));
+
+            const auto before = state();
+            const std::array slotsBefore { processor.getSlotInfo (0), processor.getSlotInfo (1) };
+            const auto cacheFiles = [] { return namesOf (presetIrCacheFolder().findChildFiles (juce::File::findFiles, false)); };
+            const auto cacheBefore = cacheFiles();
+
+            juce::String error;
+            EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << what;
+            EXPECT_EQ (error, "Embedded IR is damaged") << what;
+            EXPECT_EQ (state(), before) << what;
+            EXPECT_EQ (processor.parameters.getRawParameterValue (ParamIds::width)->load(), 90.0f) << what;
+            EXPECT_TRUE (processor.getSlotInfo (0) == slotsBefore[0]) << what;
+            EXPECT_TRUE (processor.getSlotInfo (1) == slotsBefore[1]) << what;
+            EXPECT_EQ (cacheFiles(), cacheBefore) << what;
+        }
+    }
+
+    // The same preset with the good IR in both slots loads.
+    juce::XmlElement xml ("HOLLVANE_PRESET");
+    xml.setAttribute ("state", presetState.toBase64Encoding());
+    xml.setAttribute ("irAData", good.toBase64Encoding());
+    xml.setAttribute ("irAName", "good.wav");
+    const auto presetFile = files.get().getChildFile ("Good.hvpreset");
+    ASSERT_TRUE (presetFile.replaceWithText (xml.toString()));
+    EXPECT_TRUE (processor.loadPreset (presetFile, nullptr));
+    EXPECT_TRUE (processor.getSlotInfo (0).loaded);
+    EXPECT_EQ (processor.parameters.getRawParameterValue (ParamIds::width)->load(), 40.0f);
 }

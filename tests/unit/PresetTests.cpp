@@ -477,7 +477,7 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
         { "empty IR A",            preset (presetText ({ { "irAData", "0." }, { "irAName", "Room.wav" } })),
                                    "Embedded IR is damaged", {} },
         { "damaged IR B",          preset (presetText ({ { "irAData", goodIr }, { "irAName", "Room.wav" }, { "irBData", "5.x" } })),
-                                   "Embedded IR is damaged", { "Bad_A_Room.wav" } },
+                                   "Embedded IR is damaged", {} },
         { "cache is a file",       [&] { writeText (presetIrCacheFolder(), "in the way");
                                          return writePreset ("Bad.hvpreset", presetText ({ { "irAData", goodIr } })); },
                                    "Could not create preset IR cache", {} },
@@ -487,7 +487,7 @@ TEST_F (PresetTest, LoadFailuresSayWhyAndChangeOnlyTheCacheFilesOfEarlierSlots)
                                    "Could not restore embedded IR", { "Bad_A_Room.wav" } },
         { "IR B does not fit the disk", preset (presetText ({ { "irAData", goodIr }, { "irAName", "Room.wav" },
                                                                { "irBData", bigIr }, { "irBName", "Big.wav" } })),
-                                   "Could not restore embedded IR", { "Bad_A_Room.wav" }, 32768 },
+                                   "Could not restore embedded IR", {}, 32768 },
     };
 
     for (const auto& c : cases)
