@@ -23,7 +23,7 @@ namespace
     // blob is two levels deep (the tree and its parameters) with about a
     // hundred names in all, a preset file one element of seven attributes.
     constexpr int maxDepth = 16;
-    constexpr int maxElements = 10000; // text elements count too: JUCE makes them of the same stuff
+    constexpr int maxElements = 10000; // text and CDATA included: each is an element of JUCE's tree
     constexpr int maxAttributes = 10000;
 
     // No document of ours is larger than the largest preset file.
@@ -94,7 +94,7 @@ namespace
             XML_StopParser (parser, XML_FALSE);
         }
 
-        bool addNode()
+        bool countElement()
         {
             if (++elementCount <= maxElements)
                 return true;
@@ -122,7 +122,7 @@ namespace
             // Expat holds names to XML's rules; JUCE's elements insist on
             // their own reading of them.
             if ((int) open.size() >= maxDepth || attributeCount > maxAttributes
-                || ! juce::XmlElement::isValidXmlName (tag) || ! addNode())
+                || ! juce::XmlElement::isValidXmlName (tag) || ! countElement())
             {
                 refuse();
                 return;
@@ -191,7 +191,7 @@ namespace
             if (! evenWhiteSpace && ! content.containsNonWhitespaceChars())
                 return;
 
-            if (! addNode())
+            if (! countElement())
                 return;
 
             open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
@@ -252,6 +252,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     if (parser == nullptr)
         return {};
 
+    // In one piece: Expat scans an unfinished token afresh with every piece
+    // that follows, so a long attribute fed in pieces would cost their
+    // number times its length.
     return TreeBuilder (parser.get()).parse (text.toRawUTF8(), (int) length);
 }
 

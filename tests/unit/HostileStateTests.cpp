@@ -68,6 +68,16 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
         { "a self-naming entity (45 bytes)", dtd + "<a b=\"&a;\"/>" },
         { "the same DTD before a valid state", dtd + valid },
         { "an entity naming a file", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><HollvaneState x=\"&e;\"/>" },
+        { "a document type before our own state", "<?xml version=\"1.0\"?>\n<!DOCTYPE HollvaneState>\n" + valid.fromFirstOccurrenceOf ("?>", false, false).trim() },
+        { "a harmless entity", "<!DOCTYPE HollvaneState [<!ENTITY e \"x\">]><HollvaneState irA=\"&e;\"/>" },
+        { "entities that expand ten to the tenth times", [] {
+              juce::String dtd ("<!DOCTYPE HollvaneState [<!ENTITY e0 \"lol\">");
+
+              for (int i = 1; i <= 10; ++i)
+                  dtd << "<!ENTITY e" << i << " \"" << juce::String::repeatedString ("&e" + juce::String (i - 1) + ";", 10) << "\">";
+
+              return dtd + "]><HollvaneState irA=\"&e10;\"/>";
+          }() },
         { "100,000 nested elements", nested (100000) },
         { "800,000 attributes", manyAttributes (800000) },
         // Constructs on which a scanner ahead of the parser would have to

@@ -136,7 +136,7 @@ TEST (UntrustedXml, AWellFormedDocumentReadsToTheTreeJucesReaderMakes)
         { "CDATA", bytesOf ("<A><![CDATA[<not> & ]markup]]><![CDATA[]]><![CDATA[ ]]></A>") },
         { "text around elements", bytesOf ("<A>one<B/>two <C>three</C> four\n</A>") },
         { "text running through a comment", bytesOf ("<A>one<!-- c -->two</A>") },
-        { "text before a processing instruction", bytesOf ("<A>one<?pi?></A>") },
+        { "text before a processing instruction", bytesOf ("<A>one<?pi?> \n</A>") },
         { "white space alone between elements", bytesOf ("<A> \r\n\t<B/>\n <!-- c --> \n</A>") },
         { "a reference to white space alone", bytesOf ("<A>&#32;<B/>&#10;</A>") },
         { "attributes in their own order", bytesOf ("<A z=\"1\" a=\"2\" m=\"3\" b='4'/>") },
