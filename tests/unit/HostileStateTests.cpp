@@ -95,7 +95,7 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
           "<?>" + juce::String::repeatedString ("</x>", 10000) + "?>" + nested (10000) },
     };
 
-    // The preset of the table's first hostile pair, to the byte.
+    // The preset case to the byte, as it took a host down.
     EXPECT_EQ (commentHidingAnEntity ("HOLLVANE_PRESET").getNumBytesAsUTF8(), 77u);
 
     for (const auto& c : cases)
