@@ -1,6 +1,13 @@
 #include "engine/StateXml.h"
 
-#include <cstring>
+#include "engine/Presets.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace hollvane
 {
@@ -12,120 +19,191 @@ namespace
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
     constexpr int headerBytes = 8;
 
-    // XML's own rule for the first character of a name. JUCE's parser takes
-    // any letter, digit or one of "_-:." there and only asserts afterwards.
-    bool startsAName (juce::juce_wchar c) noexcept
-    {
-        return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
-            || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d)
-            || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
-            || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
-    }
-
-    bool continuesAName (juce::juce_wchar c) noexcept
-    {
-        return startsAName (c) || c == '-' || c == '.' || c == 0xb7 || (c >= '0' && c <= '9')
-            || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
-    }
-
     // What the plug-in's own documents need, with room to spare: a state
     // blob is two levels deep (the tree and its parameters) with about a
-    // hundred names in all, a preset file one level with seven attributes.
+    // hundred names in all, a preset file one element of seven attributes.
     constexpr int maxDepth = 16;
-    constexpr int maxElements = 10000;
+    constexpr int maxElements = 10000; // text and CDATA included: each is an element of JUCE's tree
     constexpr int maxAttributes = 10000;
 
-    /** Whether the text is XML that JUCE's parser can be trusted with: every
-        element and attribute name a valid XML name (as JUCE's elements
-        insist), no document type declaration (JUCE expands entities by
-        recursion without a bound, so one entity that names itself takes the
-        host down; our own files never carry one), elements nested no deeper
-        than maxDepth (JUCE reads children by recursion too) and no more
-        elements and attributes than a document of ours could hold (JUCE
-        pools attribute names at a cost that grows with the square of their
-        number). Comments, CDATA and processing instructions are skipped;
-        quoted values are not names. */
-    bool isSafeToParse (juce::String::CharPointerType p)
+    // No document of ours is larger than the largest preset file.
+    constexpr juce::int64 maxDocumentBytes = maxPresetFileBytes;
+    static_assert (maxDocumentBytes <= INT_MAX, "Expat takes a document's length as an int");
+
+    struct ParserDeleter
     {
-        int depth = 0, elements = 0, attributes = 0;
+        void operator() (XML_Parser parser) const noexcept { XML_ParserFree (parser); }
+    };
 
-        const auto skipPast = [&p] (const char* end)
+    using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+    /** Builds the element tree from Expat's events, as JUCE's XmlDocument
+        would build it from the same well-formed text: attributes in their
+        order; text, read through comments, as a text element wherever it
+        holds more than white space; each CDATA section as a text element of
+        its own. The bounds are kept here, as the tree grows; the first one
+        passed stops the parser. */
+    class TreeBuilder
+    {
+    public:
+        explicit TreeBuilder (XML_Parser p) : parser (p)
         {
-            const auto found = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (end));
-            p = found.isEmpty() ? found : found + (int) std::strlen (end);
-        };
-
-        const auto nameIsValid = [&p]
-        {
-            if (! startsAName (*p))
-                return false;
-
-            while (continuesAName (*p))
-                ++p;
-
-            return true;
-        };
-
-        while (! p.isEmpty())
-        {
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            if (*p == '?')      { skipPast ("?>"); continue; }
-            if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0) { skipPast ("-->"); continue; }
-            if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("![CDATA["), 8) == 0) { skipPast ("]]>"); continue; }
-            if (*p == '!')      return false; // <!DOCTYPE, <!ENTITY and their kin
-
-            const bool closing = *p == '/';
-
-            if (closing)
-                ++p;
-
-            p.incrementToEndOfWhitespace();
-
-            if (! nameIsValid())
-                return false;
-
-            if (closing)
-                --depth;
-            else if (++elements > maxElements || ++depth > maxDepth)
-                return false;
-
-            // Inside the tag: attribute names, and values in quotes.
-            while (! p.isEmpty() && *p != '>')
+            XML_SetUserData (parser, this);
+            XML_SetStartDoctypeDeclHandler (parser, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
             {
-                const auto c = *p;
-
-                if (c == '"' || c == '\'')
-                {
-                    ++p;
-                    while (! p.isEmpty() && *p != c)
-                        ++p;
-
-                    if (! p.isEmpty())
-                        ++p;
-                }
-                else if (c == '/')
-                {
-                    ++p;
-
-                    if (*p == '>' && ! closing)
-                        --depth; // an empty element, <a/>
-                }
-                else if (juce::CharacterFunctions::isWhitespace (c) || c == '=')
-                {
-                    ++p;
-                }
-                else if (! nameIsValid() || ++attributes > maxAttributes)
-                {
-                    return false;
-                }
-            }
+                // Our documents never declare a type, and with none there
+                // are no entities beyond the predefined five to expand.
+                static_cast<TreeBuilder*> (self)->refuse();
+            });
+            XML_SetElementHandler (parser,
+                                   [] (void* self, const XML_Char* name, const XML_Char** attributes)
+                                   { static_cast<TreeBuilder*> (self)->startElement (name, attributes); },
+                                   [] (void* self, const XML_Char*) { static_cast<TreeBuilder*> (self)->endElement(); });
+            XML_SetCharacterDataHandler (parser, [] (void* self, const XML_Char* text, int length)
+            {
+                static_cast<TreeBuilder*> (self)->characters (text, length);
+            });
+            XML_SetCdataSectionHandler (parser,
+                                        [] (void* self) { static_cast<TreeBuilder*> (self)->startCdata(); },
+                                        [] (void* self) { static_cast<TreeBuilder*> (self)->endCdata(); });
+            XML_SetProcessingInstructionHandler (parser, [] (void* self, const XML_Char*, const XML_Char*)
+            {
+                static_cast<TreeBuilder*> (self)->endText();
+            });
         }
 
-        return true;
-    }
+        /** The root element once the whole document has been parsed, else null. */
+        std::unique_ptr<juce::XmlElement> parse (const char* text, int length)
+        {
+            if (XML_Parse (parser, text, length, XML_TRUE) != XML_STATUS_OK || refused)
+                return {};
+
+            return std::move (root);
+        }
+
+    private:
+        struct OpenElement
+        {
+            std::unique_ptr<juce::XmlElement> element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+        };
+
+        void refuse()
+        {
+            refused = true;
+            XML_StopParser (parser, XML_FALSE);
+        }
+
+        bool countElement()
+        {
+            if (++elementCount <= maxElements)
+                return true;
+
+            refuse();
+            return false;
+        }
+
+        void startElement (const XML_Char* name, const XML_Char** pairs)
+        {
+            if (refused)
+                return;
+
+            endText();
+
+            int count = 0;
+
+            while (pairs[2 * count] != nullptr)
+                ++count;
+
+            attributeCount += count;
+
+            const auto tag = juce::String::fromUTF8 (name);
+
+            // Expat holds names to XML's rules; JUCE's elements insist on
+            // their own reading of them.
+            if ((int) open.size() >= maxDepth || attributeCount > maxAttributes
+                || ! juce::XmlElement::isValidXmlName (tag) || ! countElement())
+            {
+                refuse();
+                return;
+            }
+
+            auto element = std::make_unique<juce::XmlElement> (tag);
+
+            for (auto** attribute = pairs; *attribute != nullptr; attribute += 2)
+            {
+                const auto attributeName = juce::String::fromUTF8 (attribute[0]);
+
+                if (! juce::XmlElement::isValidXmlName (attributeName))
+                {
+                    refuse();
+                    return;
+                }
+
+                element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (attribute[1]));
+            }
+
+            open.push_back ({ std::move (element), {} });
+        }
+
+        void endElement()
+        {
+            if (refused)
+                return;
+
+            endText();
+            auto closed = std::move (open.back());
+            open.pop_back();
+
+            // Prepending each child keeps the whole build linear in their number.
+            for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+                closed.element->prependChildElement (child->release());
+
+            if (open.empty())
+                root = std::move (closed.element);
+            else
+                open.back().children.push_back (std::move (closed.element));
+        }
+
+        void characters (const XML_Char* data, int length)
+        {
+            if (! refused && ! open.empty())
+                pendingText.append (data, (size_t) length);
+        }
+
+        void startCdata() { endText(); }
+
+        // A CDATA section is a text element even when it is empty.
+        void endCdata() { addText (true); }
+
+        /** Where JUCE's reader ends a run of text: at an element, a CDATA
+            section or a processing instruction, but not at a comment. */
+        void endText() { addText (false); }
+
+        void addText (bool evenWhiteSpace)
+        {
+            if (refused || open.empty())
+                return;
+
+            auto content = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
+            pendingText.clear();
+
+            if (! evenWhiteSpace && ! content.containsNonWhitespaceChars())
+                return;
+
+            if (! countElement())
+                return;
+
+            open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
+        }
+
+        XML_Parser parser;
+        std::vector<OpenElement> open;
+        std::unique_ptr<juce::XmlElement> root;
+        std::string pendingText;
+        bool refused = false;
+        int elementCount = 0, attributeCount = 0;
+    };
 
     bool holdsText (const juce::XmlElement& xml)
     {
@@ -161,10 +239,23 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (! isSafeToParse (text.getCharPointer()))
+    const auto length = text.getNumBytesAsUTF8();
+
+    if (length > (size_t) maxDocumentBytes)
         return {};
 
-    return juce::parseXML (text);
+    // The text is decoded already (by its byte-order mark, or as UTF-8), as
+    // JUCE's reader took it: whatever encoding a declaration names, the
+    // parser reads it as UTF-8.
+    const Parser parser (XML_ParserCreate ("UTF-8"));
+
+    if (parser == nullptr)
+        return {};
+
+    // In one piece: Expat scans an unfinished token afresh with every piece
+    // that follows, so a long attribute fed in pieces would cost their
+    // number times its length.
+    return TreeBuilder (parser.get()).parse (text.toRawUTF8(), (int) length);
 }
 
 juce::ValueTree valueTreeFromElement (const juce::XmlElement& xml)

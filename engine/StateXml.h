@@ -23,11 +23,12 @@ namespace StateAttributes
     not valid UTF-8. */
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes);
 
-/** Parses XML text that came from outside (a project, a preset file), or
-    gives null when it is not valid XML with valid names, or is shaped as no
-    document of ours is in ways JUCE's parser cannot take safely: a document
-    type declaration (entities), deep nesting, or a flood of elements or
-    attributes. */
+/** Parses XML text that came from outside (a project, a preset file) into
+    the tree JUCE's own reader would make of it, without letting that reader
+    see it; or gives null when it is no well-formed XML with valid names, or
+    is shaped as no document of ours is: a document type declaration
+    (entities), deep nesting, a flood of elements or attributes, or more
+    bytes than the largest preset file. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 /** A value tree of an element, or an invalid tree when the element holds text

@@ -7,7 +7,7 @@ HOLLVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 HOLLVANE_BUILD_PACKAGES=(
     cmake g++ make pkg-config ccache
     juce-modules-source juce-tools
-    libfftw3-dev
+    libfftw3-dev libexpat1-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfreetype-dev libasound2-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev

@@ -51,6 +51,10 @@ TEST (HostedHostileState, AProjectStateThatIsDamagedOrHostileLeavesThePluginPlay
         { "a self-naming entity", hosted::withPluginBlob (blank, blobOfText (selfNamingEntity + "<a b=\"&a;\"/>")), true },
         { "the same entity before a valid state", hosted::withPluginBlob (blank, blobOfText (selfNamingEntity + validText)), true },
         { "100,000 nested elements", hosted::withPluginBlob (blank, blobOfText (nested (100000))), true },
+        { "a comment that ends at once for a scanner, before a self-naming entity",
+          hosted::withPluginBlob (blank, blobOfText (commentHidingAnEntity ("HollvaneState"))), true },
+        { "a closing tag whose quotes hold 200,000 start tags",
+          hosted::withPluginBlob (blank, blobOfText ("<HollvaneState>" + closingTagHidingNesting (200000) + "</HollvaneState>")), true },
         { "Refine as nan", hosted::withPluginXml (project, [] (juce::XmlElement& xml)
               { xml.getChildByAttribute ("id", "refine")->setAttribute ("value", "nan"); }), false },
         { "IR B a file of NaN samples", hosted::withPluginXml (project, [&] (juce::XmlElement& xml)

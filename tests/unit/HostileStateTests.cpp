@@ -83,9 +83,35 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
         { "a self-naming entity (45 bytes)", dtd + "<a b=\"&a;\"/>" },
         { "the same DTD before a valid state", dtd + valid },
         { "an entity naming a file", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><HollvaneState x=\"&e;\"/>" },
+        { "a document type before our own state", "<?xml version=\"1.0\"?>\n<!DOCTYPE HollvaneState>\n" + valid.fromFirstOccurrenceOf ("?>", false, false).trim() },
+        { "a harmless entity", "<!DOCTYPE HollvaneState [<!ENTITY e \"x\">]><HollvaneState irA=\"&e;\"/>" },
+        { "entities that expand ten to the tenth times", [] {
+              juce::String dtd ("<!DOCTYPE HollvaneState [<!ENTITY e0 \"lol\">");
+
+              for (int i = 1; i <= 10; ++i)
+                  dtd << "<!ENTITY e" << i << " \"" << juce::String::repeatedString ("&e" + juce::String (i - 1) + ";", 10) << "\">";
+
+              return dtd + "]><HollvaneState irA=\"&e10;\"/>";
+          }() },
         { "100,000 nested elements", nested (100000) },
         { "800,000 attributes", manyAttributes (800000) },
+        // Constructs on which a scanner ahead of the parser would have to
+        // agree with it to the byte: where a comment ends, where a closing
+        // tag ends, what a closing tag that opens nothing does to a depth.
+        { "a comment that ends at once for a scanner, before a self-naming entity (a preset)", commentHidingAnEntity ("HOLLVANE_PRESET") },
+        { "the same as a state", commentHidingAnEntity ("HollvaneState") },
+        { "a closing tag whose quotes hold 200,000 start tags", closingTagHidingNesting (200000) },
+        { "the same inside a root", "<r>" + closingTagHidingNesting (200000) + "</r>" },
+        { "a closing tag whose quotes hold 20,000 elements", "<r><c></c x=\"" + juce::String::repeatedString ("<b/>", 20000) + "\"></r>" },
+        { "a closing tag whose quotes hold 20,000 attributes", "<r><c></c x=\"<b" + manyAttributes (20000).fromFirstOccurrenceOf (" ", true, false)
+                                                                    .replaceCharacter ('"', '\'') + "\"></r>" },
+        { "9,000 stray closing tags, then 9,000 levels", strayClosingTagsThenNesting (9000) },
+        { "an instruction that ends at once for a scanner, holding 10,000 stray closing tags, then 10,000 levels",
+          "<?>" + juce::String::repeatedString ("</x>", 10000) + "?>" + nested (10000) },
     };
+
+    // The preset case to the byte, as it took a host down.
+    EXPECT_EQ (commentHidingAnEntity ("HOLLVANE_PRESET").getNumBytesAsUTF8(), 77u);
 
     for (const auto& c : cases)
     {
@@ -119,6 +145,109 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
     EXPECT_NE (parseUntrustedXml (valid), nullptr);
     ASSERT_TRUE (processor.savePreset ("Kept", nullptr));
     EXPECT_TRUE (processor.loadPreset (presetsFolder().getChildFile ("Kept.hvpreset"), nullptr));
+}
+
+TEST_F (HostileStateTest, TheBoundsOnADocumentHoldAtTheirEdges)
+{
+    // A state is two levels and under a hundred names, a preset one element
+    // of seven attributes: the bounds leave room for far more, and no more.
+    struct Case { const char* what; juce::String text; bool accepted; };
+    const Case cases[] = {
+        { "16 levels", nested (16), true },
+        { "17 levels", nested (17), false },
+        { "10,000 elements", manyElements (10000), true },
+        { "10,001 elements", manyElements (10001), false },
+        { "10,000 nodes, 9,999 of them text", "<r>" + juce::String::repeatedString ("<![CDATA[x]]>", 9999) + "</r>", true },
+        { "10,001 nodes, 10,000 of them text", "<r>" + juce::String::repeatedString ("<![CDATA[x]]>", 10000) + "</r>", false },
+        { "10,000 attributes on one element", manyAttributes (10000), true },
+        { "10,001 attributes on one element", manyAttributes (10001), false },
+        { "10,000 attributes over 100 elements", attributesOverElements (10000, 100), true },
+        { "10,001 attributes over 101 elements", attributesOverElements (10001, 100), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto blob = blobOfText (c.text);
+        const auto outcome = child_process::run ([&]
+        {
+            return (parseUntrustedXml (c.text) != nullptr) == c.accepted
+                && (xmlFromStateBlob (blob.getData(), (int) blob.getSize()) != nullptr) == c.accepted;
+        }, 20.0);
+
+        EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
+
+        if (! outcome.passed())
+            continue;
+
+        // A document that is read is no preset of ours; one that is not, no XML.
+        const auto presetFile = files.get().getChildFile ("edge.hvpreset");
+        ASSERT_TRUE (presetFile.replaceWithText (c.text));
+        juce::String error;
+        EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << c.what;
+        EXPECT_EQ (error, c.accepted ? "Not a Hollvane preset" : "Invalid preset") << c.what;
+    }
+}
+
+TEST_F (HostileStateTest, ADocumentAsLargeAsTheLargestPresetIsReadAndOneByteMoreIsNot)
+{
+    // A comment pads an empty root to the size under test.
+    const auto ofSize = [] (juce::int64 size)
+    {
+        const std::string head = "<HollvaneState/><!--", tail = "-->";
+        std::string text = head;
+        text.append ((size_t) size - head.size() - tail.size(), 'x');
+        text += tail;
+        return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
+    };
+
+    for (const auto size : { maxPresetFileBytes, maxPresetFileBytes + 1 })
+    {
+        const auto accepted = size == maxPresetFileBytes;
+        const auto outcome = child_process::run ([&]
+        {
+            const auto text = ofSize (size);
+            return (juce::int64) text.getNumBytesAsUTF8() == size && (parseUntrustedXml (text) != nullptr) == accepted;
+        }, 120.0);
+
+        EXPECT_TRUE (outcome.passed()) << size << " bytes: " << outcome;
+    }
+}
+
+TEST_F (HostileStateTest, TextAfterAProcessingInstructionInsideAnElementIsNoStateAndNoPreset)
+{
+    // Well-formed XML that no value tree can carry: read, then refused as a
+    // state or preset, in bounded time.
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "a state", "<HollvaneState><?pi?>x</HollvaneState>" },
+        { "a preset", "<HOLLVANE_PRESET formatVersion=\"1\"><?pi?>x</HOLLVANE_PRESET>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto blob = blobOfText (c.text);
+        const auto outcome = child_process::run ([&]
+        {
+            const auto xml = xmlFromStateBlob (blob.getData(), (int) blob.getSize());
+            return xml != nullptr && ! valueTreeFromElement (*xml).isValid();
+        }, 20.0);
+
+        EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
+
+        if (! outcome.passed())
+            continue;
+
+        const auto before = state();
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (state(), before) << c.what;
+
+        const auto presetFile = files.get().getChildFile ("text.hvpreset");
+        ASSERT_TRUE (presetFile.replaceWithText (c.text));
+        juce::String error;
+        EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << c.what;
+        EXPECT_EQ (error, "Not a Hollvane preset") << c.what;
+        EXPECT_EQ (state(), before) << c.what;
+    }
 }
 
 TEST_F (HostileStateTest, AValueThatIsNoNumberFallsBackToTheParametersDefault)

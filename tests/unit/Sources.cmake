@@ -39,5 +39,6 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EditorActionsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostileIrFileTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostileStateTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UntrustedXmlTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetCacheTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IrChangeLevelTests.cpp)
