@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hollvane
@@ -36,6 +37,84 @@ namespace
     };
 
     using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+    // JUCE's writer escapes every character outside a small set as "&#N;",
+    // the control characters and U+FFFE / U+FFFF included, which XML 1.0
+    // forbids and Expat refuses: a preset name or an IR path that holds one
+    // would no longer read back. Such a reference is parked on a private-use
+    // code point before parsing and taken back as the tree is built. Only the
+    // reference's digits change, never the markup around them.
+    constexpr juce::juce_wchar parkingBase = 0xf0000;
+
+    constexpr bool isForbiddenInXml (juce::int64 c) noexcept
+    {
+        return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31) || c == 0xfffe || c == 0xffff;
+    }
+
+    constexpr bool isParked (juce::juce_wchar c) noexcept
+    {
+        return c > parkingBase && isForbiddenInXml ((juce::int64) (c - parkingBase));
+    }
+
+    /** The text with each character reference to a forbidden character
+        parked, or an empty string when it holds none. */
+    std::string parkForbiddenReferences (const char* text, size_t length)
+    {
+        const std::string_view view (text, length);
+        std::string parked;
+        size_t copiedUpTo = 0;
+
+        for (auto at = view.find ("&#"); at != std::string_view::npos; at = view.find ("&#", at + 2))
+        {
+            const bool hex = at + 2 < length && view[at + 2] == 'x';
+            const auto digitsStart = at + (hex ? 3 : 2);
+            juce::int64 value = 0;
+            auto end = digitsStart;
+
+            // Eight digits reach past the last code point; longer runs are no
+            // reference of JUCE's writer and stay for Expat to judge.
+            for (; end < length && end - digitsStart < 8; ++end)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) view[end]);
+
+                if (digit < 0 || (! hex && digit > 9))
+                    break;
+
+                value = value * (hex ? 16 : 10) + digit;
+            }
+
+            if (end == digitsStart || end >= length || view[end] != ';' || ! isForbiddenInXml (value))
+                continue;
+
+            parked.append (view.substr (copiedUpTo, at - copiedUpTo));
+            parked += "&#" + std::to_string (parkingBase + value) + ";";
+            copiedUpTo = end + 1;
+        }
+
+        if (copiedUpTo > 0)
+            parked.append (view.substr (copiedUpTo));
+
+        return parked;
+    }
+
+    juce::String unparked (const juce::String& text)
+    {
+        bool holdsParked = false;
+
+        for (const auto c : text)
+            holdsParked = holdsParked || isParked (c);
+
+        if (! holdsParked)
+            return text;
+
+        juce::String restored;
+        restored.preallocateBytes (text.getNumBytesAsUTF8());
+
+        for (const auto c : text)
+            restored += isParked (c) ? (juce::juce_wchar) (c - parkingBase) : c;
+
+        return restored;
+    }
 
     /** Builds the element tree from Expat's events, as JUCE's XmlDocument
         would build it from the same well-formed text: attributes in their
@@ -140,7 +219,7 @@ namespace
                     return;
                 }
 
-                element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (attribute[1]));
+                element->setAttribute (juce::Identifier (attributeName), unparked (juce::String::fromUTF8 (attribute[1])));
             }
 
             open.push_back ({ std::move (element), {} });
@@ -185,7 +264,7 @@ namespace
             if (refused || open.empty())
                 return;
 
-            auto content = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
+            auto content = unparked (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size()));
             pendingText.clear();
 
             if (! evenWhiteSpace && ! content.containsNonWhitespaceChars())
@@ -255,7 +334,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     // In one piece: Expat scans an unfinished token afresh with every piece
     // that follows, so a long attribute fed in pieces would cost their
     // number times its length.
-    return TreeBuilder (parser.get()).parse (text.toRawUTF8(), (int) length);
+    const auto* utf8 = text.toRawUTF8();
+    const auto parked = parkForbiddenReferences (utf8, length);
+
+    if (parked.size() > (size_t) maxDocumentBytes)
+        return {};
+
+    return parked.empty() ? TreeBuilder (parser.get()).parse (utf8, (int) length)
+                          : TreeBuilder (parser.get()).parse (parked.data(), (int) parked.size());
 }
 
 juce::ValueTree valueTreeFromElement (const juce::XmlElement& xml)

@@ -72,6 +72,10 @@ namespace
         root.setAttribute ("lines", "one\ntwo\r\nthree\rfour\tfive");
         root.setAttribute ("accents", juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x98\xba \xf0\x9f\x8e\xb8"));
         root.setAttribute ("empty", "");
+        // Written as references that XML 1.0 forbids, which JUCE's reader takes.
+        root.setAttribute ("controls", juce::String::charToString (1) + "bell" + juce::String::charToString (7)
+                                           + juce::String::charToString (0x1f) + juce::String::charToString (0xfffe)
+                                           + juce::String::charToString (0xffff));
 
         auto* child = root.createNewChildElement ("PARAM");
         child->setAttribute ("id", "refine");
@@ -80,7 +84,7 @@ namespace
         auto* withText = root.createNewChildElement ("NOTE");
         withText->addTextElement (juce::String::fromUTF8 ("line one\nline two & <three> \xc3\xa9"));
         withText->createNewChildElement ("INNER")->setAttribute ("x", "1");
-        withText->addTextElement ("tail");
+        withText->addTextElement ("tail" + juce::String::charToString (0x0b));
         return root;
     }
 
@@ -131,6 +135,8 @@ TEST (UntrustedXml, AWellFormedDocumentReadsToTheTreeJucesReaderMakes)
           bytesOf ("<?xml version=\"1.0\"?>\r\n<!-- a --><A><!-- b --><B/><!-- c <C/> --></A><!-- d -->\r\n") },
         { "processing instructions before, in and after the root", bytesOf ("<?pi one?><A><?pi two?><B/>  <?pi?>\n</A><?pi three?>") },
         { "line ends inside tags", bytesOf ("<A\r\n  b=\"1\"\r\n  c='2'\r\n/>") },
+        { "references to characters XML forbids, in decimal and hex",
+          bytesOf ("<A b=\"&#1;&#x1f;&#65534;&#xFFFF;&#8;x\">&#11;&#12;y&#x0e;</A>") },
         { "numeric references", bytesOf ("<A b=\"&#65;&#x42;&#233;&#x1F3B8;&#9;&#10;&#13;\">&#65;&#x263A;&#13;&#10;</A>") },
         { "the five predefined entities", bytesOf ("<A b=\"&amp;&lt;&gt;&quot;&apos;\" c='&apos;'>&amp;&lt;&gt;&quot;&apos;</A>") },
         { "CDATA", bytesOf ("<A><![CDATA[<not> & ]markup]]><![CDATA[]]><![CDATA[ ]]></A>") },
@@ -174,7 +180,7 @@ TEST_F (UntrustedXmlPresetTest, OurStateAndPresetReadToTheTreeJucesReaderMakes)
             profile.add (juce::String (-0.25f * (float) i, 5));
 
         xml->setAttribute ("postProfile", profile.joinIntoString (","));
-        xml->setAttribute ("lastIrDirA", juce::String::fromUTF8 ("/home/ana/IRs & \"more\" <caf\xc3\xa9>"));
+        xml->setAttribute ("lastIrDirA", juce::String::fromUTF8 ("/home/ana/IRs & \"more\" <caf\xc3\xa9>\x01"));
         juce::AudioProcessor::copyXmlToBinary (*xml, blob);
     }
 
@@ -185,7 +191,7 @@ TEST_F (UntrustedXmlPresetTest, OurStateAndPresetReadToTheTreeJucesReaderMakes)
     EXPECT_TRUE (readState->isEquivalentTo (expectedState.get(), false));
 
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    ASSERT_TRUE (processor.savePreset (juce::String::fromUTF8 ("Lead & \"Caf\xc3\xa9\" <1>"), nullptr));
+    ASSERT_TRUE (processor.savePreset (juce::String::fromUTF8 ("Lead & \"Caf\xc3\xa9\" <1>\x02"), nullptr));
     const auto presets = processor.listUserPresets();
     ASSERT_EQ (presets.size(), 1);
 
