@@ -2,8 +2,11 @@
 
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
+#include "engine/WorkerPool.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace hollvane
 {
@@ -14,6 +17,11 @@ namespace
     // these variants by the Refine parameter.
     constexpr float designAmount = 2.0f;
     constexpr float silencePeak = 1.0e-9f;
+
+    // Below this many transform points over all channels (a mono IR of up to
+    // about 0.7 s), a variant designs in well under a millisecond, less than
+    // waking a worker can take on a busy machine: the caller designs alone.
+    constexpr int minPointsWorthSharing = 1 << 17;
 
     struct DesignedVariant
     {
@@ -43,35 +51,65 @@ namespace
     }
 } // namespace
 
-DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel)
+DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                         WorkerPool& pool)
 {
     DesignedSlot slot;
     slot.variants[indexOf (IrVariant::Aligned)] = workingIr;
 
-    RefineVariantDesigner designer (workingIr, sampleRate);
-    const float workingPeak = workingIr.getMagnitude (0, workingIr.getNumSamples());
+    WorkerPool callerAlone (0);
+    auto& designPool = static_cast<juce::int64> (workingIr.getNumChannels()) << analysisFftOrder (workingIr.getNumSamples())
+                           >= minPointsWorthSharing ? pool : callerAlone;
 
-    for (const auto& [variant, body, soul] : designedVariants)
-    {
-        auto& designed = slot.variants[indexOf (variant)];
-        designed = designer.design (designAmount, body, soul);
-        matchPeak (designed, workingPeak);
-    }
+    const RefineVariantDesigner designer (workingIr, sampleRate, &designPool);
+    const float workingPeak = workingIr.getMagnitude (0, workingIr.getNumSamples());
 
     // An empty IR, one without channels or one at 1000 Hz or less is not
     // designed; it keeps unity gain and a Gram matrix of zeros.
     const auto* transform = designer.transform();
 
-    if (transform == nullptr)
-        return slot;
-
     // The loudness and Gram sums transform at the designer's size, so its
     // FFT serves them, and its spectra of the working IR are theirs too.
-    jassert (transform->getSize() == 1 << analysisFftOrder (workingIr.getNumSamples()));
-    BandSpectrumAnalyser analyser (*transform, sampleRate);
-    const auto& band = analyser.band();
+    std::optional<BandSpectrumAnalyser> analyser;
+
+    if (transform != nullptr)
+    {
+        jassert (transform->getSize() == 1 << analysisFftOrder (workingIr.getNumSamples()));
+        analyser.emplace (*transform, sampleRate);
+    }
 
     std::array<BandSpectra, numIrVariants> spectra;
+
+    // Each variant is designed, peak-matched and measured on its own, into
+    // its own place; the work memory is kept per thread.
+    struct Workspace
+    {
+        RefineVariantDesigner::Workspace design;
+        std::vector<float> analysis;
+    };
+
+    std::vector<std::optional<Workspace>> workspaces (static_cast<std::size_t> (designPool.maxParticipants()));
+
+    designPool.run (static_cast<int> (designedVariants.size()), [&] (int index, int participant)
+    {
+        const auto& [variant, body, soul] = designedVariants[static_cast<std::size_t> (index)];
+        auto& workspace = workspaces[static_cast<std::size_t> (participant)];
+
+        if (! workspace.has_value())
+            workspace.emplace();
+
+        auto& designed = slot.variants[indexOf (variant)];
+        designed = designer.design (designAmount, body, soul, workspace->design);
+        matchPeak (designed, workingPeak);
+
+        if (analyser.has_value())
+            spectra[indexOf (variant)] = analyser->analyse (designed, workspace->analysis);
+    });
+
+    if (! analyser.has_value())
+        return slot;
+
+    const auto& band = analyser->band();
     auto& aligned = spectra[indexOf (IrVariant::Aligned)];
 
     for (int c = 0; c < workingIr.getNumChannels(); ++c)
@@ -80,11 +118,14 @@ DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampl
     if (! absoluteLevel)
         slot.gain = loudnessGainOf (aligned, band);
 
-    for (const auto& designed : designedVariants)
-        spectra[indexOf (designed.variant)] = analyser.analyse (slot.variants[indexOf (designed.variant)]);
-
     slot.gramMatrix = gramMatrixOf (spectra, band);
     return slot;
+}
+
+DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel)
+{
+    WorkerPool callerAlone (0);
+    return designSlot (workingIr, sampleRate, absoluteLevel, callerAlone);
 }
 
 } // namespace hollvane
