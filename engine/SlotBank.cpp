@@ -2,6 +2,8 @@
 
 #include "engine/SlotAnalysis.h"
 
+#include <algorithm>
+
 namespace hollvane
 {
 
@@ -281,11 +283,14 @@ std::vector<SlotBank::RebuildInput> SlotBank::rawImpulsesOf (bool slotAToo, bool
 
 void SlotBank::rebuildSideBySide (std::vector<RebuildInput> inputs)
 {
-    // The designs are independent of each other and run side by side; the
-    // slots then take them one after the other, in the order given.
-    std::vector<DesignedSlot> designs (inputs.size());
+    // The slots' designs are independent of each other. Their variants go
+    // out over the pool in one call, so that no thread waits on one slot's
+    // variants while another slot's are still to start; the slots then take
+    // their designs one after the other, in the order given.
+    const int numSlots = static_cast<int> (inputs.size());
+    std::vector<std::optional<SlotDesigner>> designers (inputs.size());
 
-    pool->run (static_cast<int> (inputs.size()), [this, &inputs, &designs] (int index, int)
+    pool->run (numSlots, [this, &inputs, &designers] (int index, int)
     {
         auto& input = inputs[static_cast<size_t> (index)];
 
@@ -295,8 +300,25 @@ void SlotBank::rebuildSideBySide (std::vector<RebuildInput> inputs)
             shiftAndInvert (input.working, alignment.lag, alignment.invert);
         }
 
-        designs[static_cast<size_t> (index)] = designSlot (input.working, input.impulseRate, input.absolute, *pool);
+        designers[static_cast<size_t> (index)].emplace (input.working, input.impulseRate, input.absolute, *pool);
     });
+
+    const bool worthSharing = std::any_of (designers.begin(), designers.end(), [] (const auto& d) { return d->worthSharing(); });
+    WorkerPool callerAlone (0);
+
+    (worthSharing ? *pool : callerAlone).run (numSlots * SlotDesigner::numPieces, [&designers] (int piece, int participant)
+    {
+        designers[static_cast<size_t> (piece / SlotDesigner::numPieces)]->designVariant (piece % SlotDesigner::numPieces, participant);
+    });
+
+    std::vector<DesignedSlot> designs (inputs.size());
+
+    pool->run (numSlots, [&designers, &designs] (int index, int)
+    {
+        designs[static_cast<size_t> (index)] = designers[static_cast<size_t> (index)]->finish();
+    });
+
+    designers.clear();
 
     for (size_t i = 0; i < inputs.size(); ++i)
     {

@@ -51,75 +51,112 @@ namespace
     }
 } // namespace
 
-DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
-                         WorkerPool& pool)
+/** What a SlotDesigner holds between its steps. */
+struct SlotDesigner::State
 {
-    DesignedSlot slot;
-    slot.variants[indexOf (IrVariant::Aligned)] = workingIr;
-
-    WorkerPool callerAlone (0);
-    auto& designPool = static_cast<juce::int64> (workingIr.getNumChannels()) << analysisFftOrder (workingIr.getNumSamples())
-                           >= minPointsWorthSharing ? pool : callerAlone;
-
-    const RefineVariantDesigner designer (workingIr, sampleRate, &designPool);
-    const float workingPeak = workingIr.getMagnitude (0, workingIr.getNumSamples());
-
-    // An empty IR, one without channels or one at 1000 Hz or less is not
-    // designed; it keeps unity gain and a Gram matrix of zeros.
-    const auto* transform = designer.transform();
-
-    // The loudness and Gram sums transform at the designer's size, so its
-    // FFT serves them, and its spectra of the working IR are theirs too.
-    std::optional<BandSpectrumAnalyser> analyser;
-
-    if (transform != nullptr)
+    State (const juce::AudioBuffer<float>& workingIr, double rate, bool absolute, WorkerPool& channelPool, int participants)
+        : working (workingIr),
+          sampleRate (rate),
+          absoluteLevel (absolute),
+          designer (working, sampleRate, &channelPool),
+          workingPeak (working.getMagnitude (0, working.getNumSamples())),
+          workspaces (static_cast<std::size_t> (participants))
     {
-        jassert (transform->getSize() == 1 << analysisFftOrder (workingIr.getNumSamples()));
-        analyser.emplace (*transform, sampleRate);
+        // The loudness and Gram sums transform at the designer's size, so its
+        // FFT serves them, and its spectra of the working IR are theirs too.
+        // An empty IR, one without channels or one at 1000 Hz or less is not
+        // designed; it keeps unity gain and a Gram matrix of zeros.
+        if (const auto* transform = designer.transform())
+        {
+            jassert (transform->getSize() == 1 << analysisFftOrder (working.getNumSamples()));
+            analyser.emplace (*transform, sampleRate);
+        }
+
+        slot.variants[indexOf (IrVariant::Aligned)] = working;
     }
 
-    std::array<BandSpectra, numIrVariants> spectra;
-
-    // Each variant is designed, peak-matched and measured on its own, into
-    // its own place; the work memory is kept per thread.
+    // Each variant is designed, peak-matched and measured into its own
+    // place; the work memory is kept per thread.
     struct Workspace
     {
         RefineVariantDesigner::Workspace design;
         std::vector<float> analysis;
     };
 
-    std::vector<std::optional<Workspace>> workspaces (static_cast<std::size_t> (designPool.maxParticipants()));
+    const juce::AudioBuffer<float>& working;
+    const double sampleRate;
+    const bool absoluteLevel;
+    const RefineVariantDesigner designer;
+    const float workingPeak;
+    std::optional<BandSpectrumAnalyser> analyser;
+    std::vector<std::optional<Workspace>> workspaces;
+    std::array<BandSpectra, numIrVariants> spectra;
+    DesignedSlot slot;
+};
 
-    designPool.run (static_cast<int> (designedVariants.size()), [&] (int index, int participant)
+SlotDesigner::SlotDesigner (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                            WorkerPool& pool)
+    : sharing (static_cast<juce::int64> (workingIr.getNumChannels()) << analysisFftOrder (workingIr.getNumSamples())
+                   >= minPointsWorthSharing)
+{
+    WorkerPool callerAlone (0);
+    state = std::make_unique<State> (workingIr, sampleRate, absoluteLevel, sharing ? pool : callerAlone,
+                                     pool.maxParticipants());
+}
+
+SlotDesigner::~SlotDesigner() = default;
+
+void SlotDesigner::designVariant (int piece, int participant)
+{
+    auto& s = *state;
+    const auto& [variant, body, soul] = designedVariants[static_cast<std::size_t> (piece)];
+    auto& workspace = s.workspaces[static_cast<std::size_t> (participant)];
+
+    if (! workspace.has_value())
+        workspace.emplace();
+
+    auto& designed = s.slot.variants[indexOf (variant)];
+    designed = s.designer.design (designAmount, body, soul, workspace->design);
+    matchPeak (designed, s.workingPeak);
+
+    if (s.analyser.has_value())
+        s.spectra[indexOf (variant)] = s.analyser->analyse (designed, workspace->analysis);
+}
+
+DesignedSlot SlotDesigner::finish()
+{
+    auto& s = *state;
+    s.workspaces.clear();
+
+    if (s.analyser.has_value())
     {
-        const auto& [variant, body, soul] = designedVariants[static_cast<std::size_t> (index)];
-        auto& workspace = workspaces[static_cast<std::size_t> (participant)];
+        const auto& band = s.analyser->band();
+        auto& aligned = s.spectra[indexOf (IrVariant::Aligned)];
 
-        if (! workspace.has_value())
-            workspace.emplace();
+        for (int c = 0; c < s.working.getNumChannels(); ++c)
+            aligned.push_back (band.cut (s.designer.spectrum (c)));
 
-        auto& designed = slot.variants[indexOf (variant)];
-        designed = designer.design (designAmount, body, soul, workspace->design);
-        matchPeak (designed, workingPeak);
+        if (! s.absoluteLevel)
+            s.slot.gain = loudnessGainOf (aligned, band);
 
-        if (analyser.has_value())
-            spectra[indexOf (variant)] = analyser->analyse (designed, workspace->analysis);
+        s.slot.gramMatrix = gramMatrixOf (s.spectra, band);
+    }
+
+    return std::move (s.slot);
+}
+
+DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                         WorkerPool& pool)
+{
+    SlotDesigner designer (workingIr, sampleRate, absoluteLevel, pool);
+    WorkerPool callerAlone (0);
+
+    (designer.worthSharing() ? pool : callerAlone).run (SlotDesigner::numPieces, [&designer] (int piece, int participant)
+    {
+        designer.designVariant (piece, participant);
     });
 
-    if (! analyser.has_value())
-        return slot;
-
-    const auto& band = analyser->band();
-    auto& aligned = spectra[indexOf (IrVariant::Aligned)];
-
-    for (int c = 0; c < workingIr.getNumChannels(); ++c)
-        aligned.push_back (band.cut (designer.spectrum (c)));
-
-    if (! absoluteLevel)
-        slot.gain = loudnessGainOf (aligned, band);
-
-    slot.gramMatrix = gramMatrixOf (spectra, band);
-    return slot;
+    return designer.finish();
 }
 
 DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel)

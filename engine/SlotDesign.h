@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <memory>
 
 namespace hollvane
 {
@@ -33,4 +34,35 @@ DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampl
 /** The same on the calling thread alone. */
 DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel);
 
+/** designSlot in three steps, so that the variants of several slots can be
+    shared out over the pool in one go: construction measures the working IR,
+    designVariant designs one variant (pieces 0 to numPieces - 1, each once,
+    in any order and on any threads), finish sums the gain and the Gram matrix
+    once every piece has ended. */
+class SlotDesigner
+{
+public:
+    static constexpr int numPieces = numIrVariants - 1;
+
+    /** workingIr must outlive the designer. The pool serves the measurement
+        of the IR's channels, and its pieces must run on it (or on a pool with
+        fewer participants). */
+    SlotDesigner (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                  WorkerPool& pool);
+    ~SlotDesigner();
+
+    /** Whether the IR is large enough for its pieces to be worth a worker's
+        wake-up; a short IR designs faster on the caller alone. */
+    bool worthSharing() const noexcept { return sharing; }
+
+    /** participant: as WorkerPool::run gives it, below the pool's maxParticipants. */
+    void designVariant (int piece, int participant);
+
+    DesignedSlot finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+    bool sharing = false;
+};
 } // namespace hollvane
