@@ -98,9 +98,27 @@ namespace
         }
     }
 
-    // The anchor: read both files (the first two seconds, at most two
-    // channels, as the plug-in reads them) and hand each to a prepared JUCE
-    // engine, which does the rest on its own thread.
+    /** The anchor's restore: read both files (the first two seconds, at most
+        two channels, as the plug-in reads them) and hand each to a JUCE
+        engine, which does the rest on its own thread. */
+    void loadPlainly (juce::AudioFormatManager& formats, const std::array<juce::File, 2>& files,
+                      std::array<juce::dsp::Convolution, 2>& engines)
+    {
+        for (size_t slot = 0; slot < 2; ++slot)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (files[slot]));
+            const auto channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
+            const auto length = (int) std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0));
+
+            juce::AudioBuffer<float> ir (channels, length);
+            reader->read (&ir, 0, length, 0, true, channels > 1);
+            engines[slot].loadImpulseResponse (std::move (ir), reader->sampleRate,
+                                               channels > 1 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
+                                               juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        }
+    }
+
+    // The anchor of a playing instance's restore: two prepared engines.
     void restoreWithPlainLoader (benchmark::State& state, IrCase irCase)
     {
         const auto files = twoIrFiles (irCase);
@@ -113,25 +131,33 @@ namespace
             engine.prepare ({ hostRate, (juce::uint32) hostBlock, 2 });
 
         for (auto _ : state)
-        {
-            for (size_t slot = 0; slot < 2; ++slot)
-            {
-                std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (files[slot]));
-                const auto channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
-                const auto length = (int) std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0));
+            loadPlainly (formats, files, engines);
+    }
 
-                juce::AudioBuffer<float> ir (channels, length);
-                reader->read (&ir, 0, length, 0, true, channels > 1);
-                engines[slot].loadImpulseResponse (std::move (ir), reader->sampleRate,
-                                                   channels > 1 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
-                                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-            }
+    // The anchor of a new instance's restore: the loader and its two engines
+    // are made afresh, as a new instance would make them.
+    void restoreWithNewPlainLoader (benchmark::State& state, IrCase irCase)
+    {
+        const auto files = twoIrFiles (irCase);
+
+        for (auto _ : state)
+        {
+            auto formats = std::make_unique<juce::AudioFormatManager>();
+            formats->registerBasicFormats();
+            auto engines = std::make_unique<std::array<juce::dsp::Convolution, 2>>();
+            loadPlainly (*formats, files, *engines);
+
+            state.PauseTiming();
+            engines.reset();
+            formats.reset();
+            state.ResumeTiming();
         }
     }
 } // namespace
 
 BENCHMARK_CAPTURE (restoreWithPlainLoader, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreState, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreWithNewPlainLoader, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreStateIntoNewInstance, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (openProject, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreWithPlainLoader, two_mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
