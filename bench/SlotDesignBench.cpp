@@ -2,6 +2,7 @@
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
 #include "engine/SlotDesign.h"
+#include "engine/WorkerPool.h"
 #include "BenchIrs.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,18 @@ namespace
 {
     using namespace bench_irs;
 
+    // On the pool an instance shares, which lives as long as the instance.
     void rebuild (benchmark::State& state, IrCase irCase)
+    {
+        const auto ir = cabinetIr (irCase);
+        const auto pool = WorkerPool::shared();
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (designSlot (ir, irCase.sampleRate, false, *pool));
+    }
+
+    // The same on one thread, as on a machine with one core.
+    void rebuildWithoutWorkers (benchmark::State& state, IrCase irCase)
     {
         const auto ir = cabinetIr (irCase);
 
@@ -143,6 +155,8 @@ BENCHMARK_CAPTURE (rebuildEmptySlot, mono_200ms_44k, mono200ms44k)->Unit (benchm
 BENCHMARK_CAPTURE (rebuildEmptySlot, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (rebuild, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (rebuild, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuildWithoutWorkers, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (rebuildWithoutWorkers, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (designFiveVariants, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (designFiveVariants, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (measureFiveVariants, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);

@@ -129,16 +129,18 @@ void HollvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         }
 
         // A before B, so that B is lined up with the restored A.
+        std::array<SlotToRestore, 2> restored;
+
         for (const auto slot : { Slot::A, Slot::B })
         {
             const auto path = tree.getProperty (StateAttributes::irPath[(size_t) slot]).toString();
 
-            if (path.isEmpty())
-                slots.clear (slot);
-            else
-                slots.loadIrFile (slot, fileFromStoredPath (path), nullptr,
-                                  tree.getProperty (StateAttributes::irAbsolute[(size_t) slot], false));
+            if (path.isNotEmpty())
+                restored[(size_t) slot] = { fileFromStoredPath (path),
+                                            tree.getProperty (StateAttributes::irAbsolute[(size_t) slot], false) };
         }
+
+        slots.restore (restored);
     });
 }
 

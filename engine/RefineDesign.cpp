@@ -1,6 +1,7 @@
 #include "engine/RefineDesign.h"
 
 #include "engine/DspMath.h"
+#include "engine/WorkerPool.h"
 
 #include <algorithm>
 #include <array>
@@ -302,12 +303,13 @@ juce::AudioBuffer<float> designRefineVariant (const juce::AudioBuffer<float>& so
 
 //==============================================================================
 RefineVariantDesigner::RefineVariantDesigner (const juce::AudioBuffer<float>& sourceToDesignFrom,
-                                              double sourceSampleRate)
+                                              double sourceSampleRate, WorkerPool* pool)
     : source (sourceToDesignFrom), sampleRate (sourceSampleRate)
 {
     const int numSamples = source.getNumSamples();
+    const int numChannels = source.getNumChannels();
 
-    if (numSamples < 1 || source.getNumChannels() < 1 || sampleRate <= 1000.0)
+    if (numSamples < 1 || numChannels < 1 || sampleRate <= 1000.0)
         return;
 
     // At least twice the IR, so the correction's spread before time 0 wraps
@@ -319,12 +321,28 @@ RefineVariantDesigner::RefineVariantDesigner (const juce::AudioBuffer<float>& so
     // first, before the designer's own buffers are held.
     fft = std::make_unique<juce::dsp::FFT> (order);
 
-    measureSpectra();
+    spectra.resize (static_cast<std::size_t> (numChannels) * static_cast<std::size_t> (fftSize));
+
+    if (pool == nullptr)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            measureSpectrum (c, ownWorkspace.timeBuffer);
+    }
+    else
+    {
+        // Each channel into its own part of the spectra, through a time
+        // buffer of the thread's own.
+        std::vector<std::vector<std::complex<float>>> timeBuffers (static_cast<std::size_t> (pool->maxParticipants()));
+
+        pool->run (numChannels, [this, &timeBuffers] (int channel, int participant)
+        {
+            measureSpectrum (channel, participant == 0 ? ownWorkspace.timeBuffer
+                                                       : timeBuffers[static_cast<std::size_t> (participant)]);
+        });
+    }
+
     measureBandCurve();
     placeBins();
-
-    binGains.resize (static_cast<std::size_t> (fftSize / 2 + 1));
-    frequencyBuffer.resize (static_cast<std::size_t> (fftSize));
 }
 
 int RefineVariantDesigner::numSamplesInFrame() const noexcept
@@ -348,24 +366,19 @@ float RefineVariantDesigner::binFrequency (int bin) const noexcept
     return static_cast<float> (static_cast<double> (bin) * sampleRate / static_cast<double> (fftSize));
 }
 
-void RefineVariantDesigner::measureSpectra()
+void RefineVariantDesigner::measureSpectrum (int channel, std::vector<std::complex<float>>& timeBuffer)
 {
     const auto size = static_cast<std::size_t> (fftSize);
     const int length = numSamplesInFrame();
+    const auto* samples = source.getReadPointer (channel);
 
-    // Zeros beyond the IR stay: only the first length samples are rewritten.
+    // Zeros beyond the IR.
     timeBuffer.assign (size, {});
-    spectra.assign (static_cast<std::size_t> (source.getNumChannels()) * size, {});
 
-    for (int c = 0; c < source.getNumChannels(); ++c)
-    {
-        const auto* samples = source.getReadPointer (c);
+    for (int n = 0; n < length; ++n)
+        timeBuffer[static_cast<std::size_t> (n)] = { samples[n], 0.0f };
 
-        for (int n = 0; n < length; ++n)
-            timeBuffer[static_cast<std::size_t> (n)] = { samples[n], 0.0f };
-
-        fft->perform (timeBuffer.data(), spectra.data() + static_cast<std::size_t> (c) * size, false);
-    }
+    fft->perform (timeBuffer.data(), spectra.data() + static_cast<std::size_t> (channel) * size, false);
 }
 
 void RefineVariantDesigner::measureBandCurve()
@@ -428,6 +441,11 @@ void RefineVariantDesigner::placeBins()
 
 juce::AudioBuffer<float> RefineVariantDesigner::design (float amount, float body, float soul)
 {
+    return design (amount, body, soul, ownWorkspace);
+}
+
+juce::AudioBuffer<float> RefineVariantDesigner::design (float amount, float body, float soul, Workspace& workspace) const
+{
     juce::AudioBuffer<float> out (source);
 
     if (fftSize == 0)
@@ -438,17 +456,26 @@ juce::AudioBuffer<float> RefineVariantDesigner::design (float amount, float body
     const float s = std::clamp (soul, -1.0f, 1.0f);
 
     if (a > correctionAmountThreshold)
-        applyCorrection (out, designRefineCorrection (measured, a, b, s));
+        applyCorrection (out, designRefineCorrection (measured, a, b, s), workspace);
 
     normaliseAndFadeOut (out);
     return out;
 }
 
-void RefineVariantDesigner::applyCorrection (juce::AudioBuffer<float>& out, const std::vector<float>& correction)
+void RefineVariantDesigner::applyCorrection (juce::AudioBuffer<float>& out, const std::vector<float>& correction,
+                                             Workspace& workspace) const
 {
     const auto gainOf = [] (float dB) { return juce::Decibels::decibelsToGain (dB); };
     const float topBand = correction.back();
     const int half = fftSize / 2;
+    const auto size = static_cast<std::size_t> (fftSize);
+
+    auto& binGains = workspace.binGains;
+    auto& frequencyBuffer = workspace.frequencyBuffer;
+    auto& timeBuffer = workspace.timeBuffer;
+    binGains.resize (static_cast<std::size_t> (half + 1));
+    frequencyBuffer.resize (size);
+    timeBuffer.resize (size);
 
     // One real gain per frequency, the same for bin k and its mirror
     // fftSize - k, so the correction leaves the phase and the realness alone.
@@ -465,7 +492,6 @@ void RefineVariantDesigner::applyCorrection (juce::AudioBuffer<float>& out, cons
 
     std::fill (binGains.begin() + firstUnityBin, binGains.end(), 1.0f);
 
-    const auto size = static_cast<std::size_t> (fftSize);
     const int length = numSamplesInFrame();
 
     for (int c = 0; c < out.getNumChannels(); ++c)

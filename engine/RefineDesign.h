@@ -13,6 +13,8 @@
 namespace hollvane
 {
 
+class WorkerPool;
+
 /** The centre frequencies of the band grid, 70 Hz to 12 kHz in equal ratios;
     a fresh copy on every call. */
 std::vector<float> profileBandFrequencies();
@@ -67,14 +69,29 @@ struct BandPosition
     design (a, b, s) returns exactly what designRefineVariant (source,
     sampleRate, a, b, s) returns, bit for bit.
 
-    The designer keeps its FFT and work buffers between designs, so one
-    designer serves one thread at a time; separate designers share nothing. */
+    Once built, the designer is read only: designs on several threads at once
+    each bring a Workspace of their own, and give the same results as one
+    after the other. The design without a Workspace uses the designer's own,
+    so serves one thread at a time. */
 class RefineVariantDesigner
 {
 public:
-    RefineVariantDesigner (const juce::AudioBuffer<float>& sourceToDesignFrom, double sourceSampleRate);
+    /** The work memory of designs on one thread; sized by the first design. */
+    class Workspace
+    {
+    private:
+        friend class RefineVariantDesigner;
+        std::vector<float> binGains;
+        std::vector<std::complex<float>> timeBuffer;
+        std::vector<std::complex<float>> frequencyBuffer;
+    };
+
+    /** With a pool, the channels' spectra are taken side by side. */
+    RefineVariantDesigner (const juce::AudioBuffer<float>& sourceToDesignFrom, double sourceSampleRate,
+                           WorkerPool* pool = nullptr);
 
     juce::AudioBuffer<float> design (float amount, float body, float soul);
+    juce::AudioBuffer<float> design (float amount, float body, float soul, Workspace& workspace) const;
 
     /** The IR's magnitude response in dB per band (the mean of its channels'
         magnitudes), from which every correction is designed; empty when the
@@ -83,7 +100,7 @@ public:
 
     /** The designer's FFT, for other measurements of the same IR (planning
         a large FFT costs as much as running it several times); nullptr when
-        the IR is not designed. */
+        the IR is not designed. Its transforms may run on several threads at once. */
     const juce::dsp::FFT* transform() const noexcept { return fft.get(); }
 
     /** The forward transform of one channel of the IR (its first samples, at
@@ -93,10 +110,10 @@ public:
     std::span<const std::complex<float>> spectrum (int channel) const noexcept;
 
 private:
-    void measureSpectra();
+    void measureSpectrum (int channel, std::vector<std::complex<float>>& timeBuffer);
     void measureBandCurve();
     void placeBins();
-    void applyCorrection (juce::AudioBuffer<float>& out, const std::vector<float>& correction);
+    void applyCorrection (juce::AudioBuffer<float>& out, const std::vector<float>& correction, Workspace& workspace) const;
 
     float binFrequency (int bin) const noexcept;
     int numSamplesInFrame() const noexcept;
@@ -118,9 +135,7 @@ private:
     int firstUnityBin = 0;
     std::vector<BandPosition> gridBinPositions; // one per bin of the run on the grid
 
-    std::vector<float> binGains;
-    std::vector<std::complex<float>> timeBuffer;
-    std::vector<std::complex<float>> frequencyBuffer;
+    Workspace ownWorkspace;
 };
 
 } // namespace hollvane

@@ -270,7 +270,13 @@ BandSpectrumAnalyser::BandSpectrumAnalyser (const juce::dsp::FFT& transformToUse
 
 BandSpectra BandSpectrumAnalyser::analyse (const juce::AudioBuffer<float>& ir)
 {
+    return analyse (ir, frame);
+}
+
+BandSpectra BandSpectrumAnalyser::analyse (const juce::AudioBuffer<float>& ir, std::vector<float>& work) const
+{
     const int size = fft.getSize();
+    work.resize (2 * static_cast<std::size_t> (size));
     const int length = std::min (ir.getNumSamples(), size); // a longer IR is measured by its first frame only
     const auto first = static_cast<std::size_t> (loudnessBand.firstBin());
     const auto numBins = static_cast<std::size_t> (loudnessBand.numBins());
@@ -280,17 +286,17 @@ BandSpectra BandSpectrumAnalyser::analyse (const juce::AudioBuffer<float>& ir)
     for (int c = 0; c < ir.getNumChannels(); ++c)
     {
         const auto* samples = ir.getReadPointer (c);
-        std::copy (samples, samples + length, frame.begin());
-        std::fill (frame.begin() + length, frame.begin() + size, 0.0f);
+        std::copy (samples, samples + length, work.begin());
+        std::fill (work.begin() + length, work.begin() + size, 0.0f);
 
         // Only the non-negative half is needed, and only the band of it.
-        fft.performRealOnlyForwardTransform (frame.data(), true);
+        fft.performRealOnlyForwardTransform (work.data(), true);
 
         auto& spectrum = spectra[static_cast<std::size_t> (c)];
         spectrum.resize (numBins);
 
         for (std::size_t k = 0; k < numBins; ++k)
-            spectrum[k] = { frame[2 * (first + k)], frame[2 * (first + k) + 1] };
+            spectrum[k] = { work[2 * (first + k)], work[2 * (first + k) + 1] };
     }
 
     return spectra;

@@ -78,7 +78,9 @@ private:
 using BandSpectra = std::vector<std::vector<std::complex<float>>>;
 
 /** Band spectra of any number of IRs by real-input transforms of one size,
-    reusing one transform and one buffer; for one thread at a time. */
+    reusing one transform. analyse (ir) reuses the analyser's own buffer, so
+    serves one thread at a time; analyse (ir, frame), with a buffer of the
+    thread's own, may run on several threads at once. */
 class BandSpectrumAnalyser
 {
 public:
@@ -93,6 +95,7 @@ public:
     /** Each channel's first samples, at most the transform's size, filled up
         with zeros. */
     BandSpectra analyse (const juce::AudioBuffer<float>& ir);
+    BandSpectra analyse (const juce::AudioBuffer<float>& ir, std::vector<float>& work) const;
 
 private:
     std::unique_ptr<juce::dsp::FFT> ownFft;

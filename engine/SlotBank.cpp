@@ -2,6 +2,8 @@
 
 #include "engine/SlotAnalysis.h"
 
+#include <algorithm>
+
 namespace hollvane
 {
 
@@ -21,12 +23,16 @@ namespace
 } // namespace
 
 SlotBank::SlotBank (const juce::CriticalSection& betweenBlocksIn, const std::atomic<float>& blendIn,
-                    juce::File factoryPackFolderIn, std::function<void()> askForRealignmentIn)
+                    juce::File factoryPackFolderIn, std::function<void()> askForRealignmentIn,
+                    std::shared_ptr<WorkerPool> poolIn)
     : betweenBlocks (betweenBlocksIn),
       blend (blendIn),
       factoryPackFolder (std::move (factoryPackFolderIn)),
-      askForRealignment (std::move (askForRealignmentIn))
+      askForRealignment (std::move (askForRealignmentIn)),
+      pool (std::move (poolIn))
 {
+    jassert (pool != nullptr);
+
     formatManager.registerBasicFormats();
 
     if (factoryPackFolder.isDirectory())
@@ -67,28 +73,17 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
 
     enginesPrepared = true;
 
-    preparing = true;
-
     // A slot whose file held no samples is not rebuilt, but goes on playing
     // what it played before the file came, at the new rate as at the old.
+    std::vector<RebuildInput> inputs;
+
     for (const auto& [slot, holdsAnIr] : { std::pair { Slot::A, hasA }, std::pair { Slot::B, hasB } })
-    {
-        if (holdsAnIr)
-            rebuild (slot);
-        else
-            redesignForLayout (slot);
-    }
+        if (auto input = holdsAnIr ? inputFromRawImpulse (slot) : inputFromLastBuild (slot))
+            inputs.push_back (std::move (*input));
 
+    preparing = true;
+    rebuildSideBySide (std::move (inputs));
     preparing = false;
-}
-
-void SlotBank::redesignForLayout (Slot slot)
-{
-    auto& bank = bankFor (slot);
-    const auto& last = builtFrom[indexOf (slot)];
-
-    if (last.impulse.getNumSamples() > 0)
-        install (bank, designSlot (last.impulse, last.sampleRate, last.absoluteLevel), last.sampleRate, bank.alignedToA.load());
 }
 
 bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* error, bool absolute)
@@ -107,21 +102,79 @@ bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* erro
     }
 
     storeImpulse (slot, std::move (contents), file, absolute);
-    rebuild (slot);
 
+    // A new A lines B up afresh; B needs only A's raw IR for that, so the two
+    // rebuilds run side by side.
     if (slot == Slot::A)
-    {
-        bool bHoldsAnIr = false;
-        {
-            const juce::ScopedLock sl (slotLock);
-            bHoldsAnIr = slotB.rawImpulse.getNumSamples() > 0;
-        }
-
-        if (bHoldsAnIr)
-            rebuild (Slot::B);
-    }
+        rebuildSideBySide (rawImpulsesOf (true, holdsImpulse (Slot::B)));
+    else
+        rebuildSideBySide (rawImpulsesOf (false, true));
 
     return true;
+}
+
+void SlotBank::restore (const std::array<SlotToRestore, 2>& restored)
+{
+    const juce::ScopedLock rebuilding (rebuildLock);
+
+    // Reading changes nothing, so both files are read before either slot changes.
+    std::array<std::optional<IrFileContents>, 2> contents;
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (! restored[i].file.has_value())
+            continue;
+
+        IrFileContents read;
+        juce::String ignored;
+
+        if (readIrFile (formatManager, *restored[i].file, read, ignored))
+            contents[i] = std::move (read);
+    }
+
+    // As a load of A would: A rebuilt, and B lined up with the new A.
+    bool rebuildA = false, rebuildB = false;
+
+    if (! restored[0].file.has_value())
+    {
+        clear (Slot::A);
+    }
+    else if (contents[0].has_value())
+    {
+        storeImpulse (Slot::A, std::move (*contents[0]), *restored[0].file, restored[0].absoluteLevel);
+        rebuildA = true;
+        rebuildB = holdsImpulse (Slot::B);
+    }
+
+    // As a load of B would after that; one rebuild of B serves both.
+    if (! restored[1].file.has_value())
+    {
+        clear (Slot::B);
+        rebuildB = false;
+    }
+    else if (contents[1].has_value())
+    {
+        // A file without samples leaves B playing what it held, which a new
+        // A lines up afresh before the empty IR takes its place.
+        const bool newBHoldsSamples = contents[1]->samples.getNumSamples() > 0;
+
+        if (! newBHoldsSamples && rebuildB)
+        {
+            rebuildSideBySide (rawImpulsesOf (rebuildA, true));
+            rebuildA = false;
+        }
+
+        storeImpulse (Slot::B, std::move (*contents[1]), *restored[1].file, restored[1].absoluteLevel);
+        rebuildB = newBHoldsSamples;
+    }
+
+    rebuildSideBySide (rawImpulsesOf (rebuildA, rebuildB));
+}
+
+bool SlotBank::holdsImpulse (Slot slot) const
+{
+    const juce::ScopedLock sl (slotLock);
+    return bankFor (slot).rawImpulse.getNumSamples() > 0;
 }
 
 void SlotBank::storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute)
@@ -167,42 +220,112 @@ void SlotBank::clear (Slot slot)
 void SlotBank::rebuild (Slot slot)
 {
     const juce::ScopedLock rebuilding (rebuildLock);
-    auto& bank = bankFor (slot);
-    const bool isSlotB = slot == Slot::B;
+    rebuildSideBySide (rawImpulsesOf (slot == Slot::A, slot == Slot::B));
+}
 
-    juce::AudioBuffer<float> working, rawA;
-    double impulseRate = 0.0;
-    bool absolute = false;
+std::optional<SlotBank::RebuildInput> SlotBank::inputFromRawImpulse (Slot slot) const
+{
+    const auto& bank = bankFor (slot);
+    const bool isSlotB = slot == Slot::B;
+    RebuildInput input;
+    input.slot = slot;
 
     {
         const juce::ScopedLock sl (slotLock);
 
         if (bank.rawImpulse.getNumSamples() == 0)
-            return;
+            return std::nullopt;
 
-        working.makeCopyOf (bank.rawImpulse);
-        impulseRate = bank.impulseSampleRate;
-        absolute = bank.absoluteLevel;
+        input.working.makeCopyOf (bank.rawImpulse);
+        input.impulseRate = bank.impulseSampleRate;
+        input.absolute = bank.absoluteLevel;
 
         if (isSlotB && slotA.rawImpulse.getNumSamples() > 0)
-            rawA.makeCopyOf (slotA.rawImpulse);
+            input.rawA.makeCopyOf (slotA.rawImpulse);
     }
 
     // B is lined up with A only while A can be heard in the blend; otherwise
     // B plays as loaded.
-    const bool align = isSlotB
-                    && rawA.getNumSamples() > 0
-                    && snapBlend (blend.load()) < 1.0f;
+    input.lineUpWithA = isSlotB
+                     && input.rawA.getNumSamples() > 0
+                     && snapBlend (blend.load()) < 1.0f;
+    input.alignedToA = input.lineUpWithA;
+    return input;
+}
 
-    if (align)
+std::optional<SlotBank::RebuildInput> SlotBank::inputFromLastBuild (Slot slot) const
+{
+    const auto& last = builtFrom[indexOf (slot)];
+
+    if (last.impulse.getNumSamples() == 0)
+        return std::nullopt;
+
+    RebuildInput input;
+    input.slot = slot;
+    input.working.makeCopyOf (last.impulse);
+    input.impulseRate = last.sampleRate;
+    input.absolute = last.absoluteLevel;
+    input.alignedToA = bankFor (slot).alignedToA.load();
+    return input;
+}
+
+std::vector<SlotBank::RebuildInput> SlotBank::rawImpulsesOf (bool slotAToo, bool slotBToo) const
+{
+    std::vector<RebuildInput> inputs;
+
+    for (const auto& [slot, wanted] : { std::pair { Slot::A, slotAToo }, std::pair { Slot::B, slotBToo } })
+        if (wanted)
+            if (auto input = inputFromRawImpulse (slot))
+                inputs.push_back (std::move (*input));
+
+    return inputs;
+}
+
+void SlotBank::rebuildSideBySide (std::vector<RebuildInput> inputs)
+{
+    // The slots' designs are independent of each other. Their variants go
+    // out over the pool in one call, so that no thread waits on one slot's
+    // variants while another slot's are still to start; the slots then take
+    // their designs one after the other, in the order given.
+    const int numSlots = static_cast<int> (inputs.size());
+    std::vector<std::optional<SlotDesigner>> designers (inputs.size());
+
+    pool->run (numSlots, [this, &inputs, &designers] (int index, int)
     {
-        const auto alignment = findAlignment (rawA, working);
-        shiftAndInvert (working, alignment.lag, alignment.invert);
-    }
+        auto& input = inputs[static_cast<size_t> (index)];
 
-    auto designed = designSlot (working, impulseRate, absolute);
-    builtFrom[indexOf (slot)] = { std::move (working), impulseRate, absolute };
-    install (bank, std::move (designed), impulseRate, align);
+        if (input.lineUpWithA)
+        {
+            const auto alignment = findAlignment (input.rawA, input.working);
+            shiftAndInvert (input.working, alignment.lag, alignment.invert);
+        }
+
+        designers[static_cast<size_t> (index)].emplace (input.working, input.impulseRate, input.absolute, *pool);
+    });
+
+    const bool worthSharing = std::any_of (designers.begin(), designers.end(), [] (const auto& d) { return d->worthSharing(); });
+    WorkerPool callerAlone (0);
+
+    (worthSharing ? *pool : callerAlone).run (numSlots * SlotDesigner::numPieces, [&designers] (int piece, int participant)
+    {
+        designers[static_cast<size_t> (piece / SlotDesigner::numPieces)]->designVariant (piece % SlotDesigner::numPieces, participant);
+    });
+
+    std::vector<DesignedSlot> designs (inputs.size());
+
+    pool->run (numSlots, [&designers, &designs] (int index, int)
+    {
+        designs[static_cast<size_t> (index)] = designers[static_cast<size_t> (index)]->finish();
+    });
+
+    designers.clear();
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        auto& input = inputs[i];
+        builtFrom[indexOf (input.slot)] = { std::move (input.working), input.impulseRate, input.absolute };
+        install (bankFor (input.slot), std::move (designs[i]), input.impulseRate, input.alignedToA);
+    }
 }
 
 void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double impulseRate, bool alignedToA)

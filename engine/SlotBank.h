@@ -4,6 +4,7 @@
 #include "engine/IrFiles.h"
 #include "engine/SlotDesign.h"
 #include "engine/SlotLoader.h"
+#include "engine/WorkerPool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -11,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace hollvane
 {
@@ -36,6 +39,13 @@ struct StoredSlot
     juce::String lastIrFolder;
 };
 
+/** A slot as a restored state names it: a file to load, or none to empty it. */
+struct SlotToRestore
+{
+    std::optional<juce::File> file;
+    bool absoluteLevel = false;
+};
+
 /** The two IR slots and everything that changes them: loading, clearing,
     rebuilding and re-aligning B to A, the slots' display records and their
     browse folders.
@@ -58,9 +68,11 @@ public:
         every block; blend is the blend parameter's raw value (B is aligned
         to A only while A can be heard); askForRealignment is called from the
         audio thread, at most once per pending request, and must lead to
-        realignIfRequested on the message thread. */
+        realignIfRequested on the message thread. Rebuilds run their
+        independent pieces side by side on the pool. */
     SlotBank (const juce::CriticalSection& betweenBlocks, const std::atomic<float>& blend,
-              juce::File factoryPackFolder, std::function<void()> askForRealignment);
+              juce::File factoryPackFolder, std::function<void()> askForRealignment,
+              std::shared_ptr<WorkerPool> pool = WorkerPool::shared());
 
     /** Waits for a rebuild that another thread is running. */
     ~SlotBank();
@@ -79,6 +91,12 @@ public:
 
     /** Empties a slot: no block plays it once this returns. */
     void clear (Slot slot);
+
+    /** Loads or empties both slots as a restored state names them: leaves
+        what loading or emptying A and then B leaves, with each slot rebuilt
+        once and the two rebuilds side by side. A file that does not load
+        leaves its slot as it was, in silence. */
+    void restore (const std::array<SlotToRestore, 2>& restored);
 
     /** Rebuilds a slot from its raw IR: aligns B to A while A is audible,
         designs the variants and hands them to the slot's convolver. Nothing
@@ -120,14 +138,31 @@ public:
 private:
     ConvolverBank& bankFor (Slot slot) noexcept { return slot == Slot::A ? slotA : slotB; }
     const ConvolverBank& bankFor (Slot slot) const noexcept { return slot == Slot::A ? slotA : slotB; }
+    /** What one slot's rebuild designs from, taken under the locks. */
+    struct RebuildInput
+    {
+        Slot slot = Slot::A;
+        juce::AudioBuffer<float> working; ///< the IR to design, B's before it is lined up with A
+        juce::AudioBuffer<float> rawA;    ///< A's raw IR, when B is to be lined up with it
+        double impulseRate = 0.0;
+        bool absolute = false;
+        bool lineUpWithA = false; ///< run the alignment to rawA
+        bool alignedToA = false;  ///< what the slot then says of itself
+    };
+
     void storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute);
+    bool holdsImpulse (Slot slot) const;
+    std::optional<RebuildInput> inputFromRawImpulse (Slot slot) const;
+    std::optional<RebuildInput> inputFromLastBuild (Slot slot) const;
+    std::vector<RebuildInput> rawImpulsesOf (bool slotA, bool slotB) const;
+    void rebuildSideBySide (std::vector<RebuildInput> inputs);
     void install (ConvolverBank& bank, DesignedSlot&& designed, double impulseRate, bool alignedToA);
-    void redesignForLayout (Slot slot);
 
     const juce::CriticalSection& betweenBlocks;
     const std::atomic<float>& blend;
     const juce::File factoryPackFolder;
     const std::function<void()> askForRealignment;
+    const std::shared_ptr<WorkerPool> pool;
 
     juce::AudioFormatManager formatManager;
 

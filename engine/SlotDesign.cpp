@@ -2,8 +2,11 @@
 
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
+#include "engine/WorkerPool.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace hollvane
 {
@@ -14,6 +17,11 @@ namespace
     // these variants by the Refine parameter.
     constexpr float designAmount = 2.0f;
     constexpr float silencePeak = 1.0e-9f;
+
+    // Below this many transform points over all channels (a mono IR of up to
+    // about 0.7 s), a variant designs in well under a millisecond, less than
+    // waking a worker can take on a busy machine: the caller designs alone.
+    constexpr int minPointsWorthSharing = 1 << 17;
 
     struct DesignedVariant
     {
@@ -43,48 +51,118 @@ namespace
     }
 } // namespace
 
-DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel)
+/** What a SlotDesigner holds between its steps. */
+struct SlotDesigner::State
 {
-    DesignedSlot slot;
-    slot.variants[indexOf (IrVariant::Aligned)] = workingIr;
-
-    RefineVariantDesigner designer (workingIr, sampleRate);
-    const float workingPeak = workingIr.getMagnitude (0, workingIr.getNumSamples());
-
-    for (const auto& [variant, body, soul] : designedVariants)
+    State (const juce::AudioBuffer<float>& workingIr, double rate, bool absolute, WorkerPool& channelPool, int participants)
+        : working (workingIr),
+          sampleRate (rate),
+          absoluteLevel (absolute),
+          designer (working, sampleRate, &channelPool),
+          workingPeak (working.getMagnitude (0, working.getNumSamples())),
+          workspaces (static_cast<std::size_t> (participants))
     {
-        auto& designed = slot.variants[indexOf (variant)];
-        designed = designer.design (designAmount, body, soul);
-        matchPeak (designed, workingPeak);
+        // The loudness and Gram sums transform at the designer's size, so its
+        // FFT serves them, and its spectra of the working IR are theirs too.
+        // An empty IR, one without channels or one at 1000 Hz or less is not
+        // designed; it keeps unity gain and a Gram matrix of zeros.
+        if (const auto* transform = designer.transform())
+        {
+            jassert (transform->getSize() == 1 << analysisFftOrder (working.getNumSamples()));
+            analyser.emplace (*transform, sampleRate);
+        }
+
+        slot.variants[indexOf (IrVariant::Aligned)] = working;
     }
 
-    // An empty IR, one without channels or one at 1000 Hz or less is not
-    // designed; it keeps unity gain and a Gram matrix of zeros.
-    const auto* transform = designer.transform();
+    // Each variant is designed, peak-matched and measured into its own
+    // place; the work memory is kept per thread.
+    struct Workspace
+    {
+        RefineVariantDesigner::Workspace design;
+        std::vector<float> analysis;
+    };
 
-    if (transform == nullptr)
-        return slot;
-
-    // The loudness and Gram sums transform at the designer's size, so its
-    // FFT serves them, and its spectra of the working IR are theirs too.
-    jassert (transform->getSize() == 1 << analysisFftOrder (workingIr.getNumSamples()));
-    BandSpectrumAnalyser analyser (*transform, sampleRate);
-    const auto& band = analyser.band();
-
+    const juce::AudioBuffer<float>& working;
+    const double sampleRate;
+    const bool absoluteLevel;
+    const RefineVariantDesigner designer;
+    const float workingPeak;
+    std::optional<BandSpectrumAnalyser> analyser;
+    std::vector<std::optional<Workspace>> workspaces;
     std::array<BandSpectra, numIrVariants> spectra;
-    auto& aligned = spectra[indexOf (IrVariant::Aligned)];
+    DesignedSlot slot;
+};
 
-    for (int c = 0; c < workingIr.getNumChannels(); ++c)
-        aligned.push_back (band.cut (designer.spectrum (c)));
+SlotDesigner::SlotDesigner (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                            WorkerPool& pool)
+    : sharing (static_cast<juce::int64> (workingIr.getNumChannels()) << analysisFftOrder (workingIr.getNumSamples())
+                   >= minPointsWorthSharing)
+{
+    WorkerPool callerAlone (0);
+    state = std::make_unique<State> (workingIr, sampleRate, absoluteLevel, sharing ? pool : callerAlone,
+                                     pool.maxParticipants());
+}
 
-    if (! absoluteLevel)
-        slot.gain = loudnessGainOf (aligned, band);
+SlotDesigner::~SlotDesigner() = default;
 
-    for (const auto& designed : designedVariants)
-        spectra[indexOf (designed.variant)] = analyser.analyse (slot.variants[indexOf (designed.variant)]);
+void SlotDesigner::designVariant (int piece, int participant)
+{
+    auto& s = *state;
+    const auto& [variant, body, soul] = designedVariants[static_cast<std::size_t> (piece)];
+    auto& workspace = s.workspaces[static_cast<std::size_t> (participant)];
 
-    slot.gramMatrix = gramMatrixOf (spectra, band);
-    return slot;
+    if (! workspace.has_value())
+        workspace.emplace();
+
+    auto& designed = s.slot.variants[indexOf (variant)];
+    designed = s.designer.design (designAmount, body, soul, workspace->design);
+    matchPeak (designed, s.workingPeak);
+
+    if (s.analyser.has_value())
+        s.spectra[indexOf (variant)] = s.analyser->analyse (designed, workspace->analysis);
+}
+
+DesignedSlot SlotDesigner::finish()
+{
+    auto& s = *state;
+    s.workspaces.clear();
+
+    if (s.analyser.has_value())
+    {
+        const auto& band = s.analyser->band();
+        auto& aligned = s.spectra[indexOf (IrVariant::Aligned)];
+
+        for (int c = 0; c < s.working.getNumChannels(); ++c)
+            aligned.push_back (band.cut (s.designer.spectrum (c)));
+
+        if (! s.absoluteLevel)
+            s.slot.gain = loudnessGainOf (aligned, band);
+
+        s.slot.gramMatrix = gramMatrixOf (s.spectra, band);
+    }
+
+    return std::move (s.slot);
+}
+
+DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel,
+                         WorkerPool& pool)
+{
+    SlotDesigner designer (workingIr, sampleRate, absoluteLevel, pool);
+    WorkerPool callerAlone (0);
+
+    (designer.worthSharing() ? pool : callerAlone).run (SlotDesigner::numPieces, [&designer] (int piece, int participant)
+    {
+        designer.designVariant (piece, participant);
+    });
+
+    return designer.finish();
+}
+
+DesignedSlot designSlot (const juce::AudioBuffer<float>& workingIr, double sampleRate, bool absoluteLevel)
+{
+    WorkerPool callerAlone (0);
+    return designSlot (workingIr, sampleRate, absoluteLevel, callerAlone);
 }
 
 } // namespace hollvane

@@ -26,6 +26,7 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FftScratch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotAnalysis.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotDesign.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WorkerPool.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Presets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeFileWrite.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RegularFiles.cpp

@@ -127,12 +127,17 @@ namespace harness
         audio side asks for. */
     struct SlotBankRig
     {
-        explicit SlotBankRig (float blendValue = 0.5f) : blend (blendValue) {}
+        explicit SlotBankRig (float blendValue = 0.5f,
+                              std::shared_ptr<hollvane::WorkerPool> poolToUse = hollvane::WorkerPool::shared())
+            : blend (blendValue), pool (std::move (poolToUse))
+        {
+        }
 
         juce::CriticalSection betweenBlocks;
         std::atomic<float> blend;
         int realignmentsAsked = 0;
-        hollvane::SlotBank slots { betweenBlocks, blend, {}, [this] { ++realignmentsAsked; } };
+        std::shared_ptr<hollvane::WorkerPool> pool;
+        hollvane::SlotBank slots { betweenBlocks, blend, {}, [this] { ++realignmentsAsked; }, pool };
 
         /** Writes the IR as a float WAV file and loads it into the slot. */
         void load (hollvane::Slot slot, const juce::AudioBuffer<float>& ir, double sampleRate, bool absolute = false)

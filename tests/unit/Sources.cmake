@@ -41,4 +41,5 @@ set(HOLLVANE_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostileStateTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UntrustedXmlTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetCacheTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/IrChangeLevelTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/IrChangeLevelTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RebuildPoolTests.cpp)
