@@ -24,17 +24,11 @@ namespace
     }
 
     // The products with the delay line are nearly all of a slot's work; on
-    // x86-64 Linux they get a second build for processors with AVX2, chosen
-    // when the plug-in loads. Floating-point contraction is off in standard
-    // C++ mode, so both builds give the same bits.
-   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    #define HOLLVANE_WIDE_VARIANTS __attribute__ ((target_clones ("avx2", "default")))
-   #else
-    #define HOLLVANE_WIDE_VARIANTS
-   #endif
-
-    /** acc += x * h over split spectra of bins bins. */
-    HOLLVANE_WIDE_VARIANTS void multiplyAdd (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    // x86-64 they get a second build for processors with AVX2. Floating-point
+    // contraction is off in standard C++ mode and AVX2 brings no fused
+    // multiply-add, so both builds give the same bits.
+    [[gnu::always_inline]] inline void multiplyAddBody (float* __restrict acc, const float* __restrict x,
+                                                        const float* __restrict h, int bins) noexcept
     {
         float* __restrict accRe = acc;
         float* __restrict accIm = acc + bins;
@@ -49,9 +43,45 @@ namespace
             accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
         }
     }
+
+    void multiplyAddPortable (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    {
+        multiplyAddBody (acc, x, h, bins);
+    }
+
+   #if defined(__GNUC__) && defined(__x86_64__)
+    [[gnu::target ("avx2")]] void multiplyAddAvx2 (float* __restrict acc, const float* __restrict x, const float* __restrict h,
+                                                    int bins) noexcept
+    {
+        multiplyAddBody (acc, x, h, bins);
+    }
+   #endif
+
+    /** The build for this processor, asked of the CPU once per process. It is
+        chosen by ordinary code after start-up rather than by a resolver the
+        dynamic loader runs (as target_clones would): that resolver runs before
+        a sanitizer's runtime is up, and ThreadSanitizer dies of it. */
+    SlotConvolver::ProductKernel productKernelForThisCpu() noexcept
+    {
+        static const SlotConvolver::ProductKernel chosen = []
+        {
+           #if defined(__GNUC__) && defined(__x86_64__)
+            __builtin_cpu_init();
+
+            if (__builtin_cpu_supports ("avx2"))
+                return &multiplyAddAvx2;
+           #endif
+
+            return &multiplyAddPortable;
+        }();
+
+        return chosen;
+    }
 } // namespace
 
 //==============================================================================
+SlotConvolver::SlotConvolver() : multiplyAdd (productKernelForThisCpu()) {}
+
 SlotConvolver::~SlotConvolver()
 {
     delete mailbox.exchange (nullptr);

@@ -29,7 +29,7 @@ namespace hollvane
 class SlotConvolver
 {
 public:
-    SlotConvolver() = default;
+    SlotConvolver();
     ~SlotConvolver();
 
     /** Sizes everything for the layout and forgets the IRs; not while process runs. */
@@ -99,6 +99,10 @@ public:
     static Plan planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w, int numSamples,
                            bool constant, float* alpha, const std::array<float*, 6>& coefficients) noexcept;
 
+    /** acc += x * h over split spectra of bins bins: the products of the
+        input's spectra with an IR's. */
+    using ProductKernel = void (*) (float* acc, const float* x, const float* h, int bins) noexcept;
+
 private:
     /** One output of one set (a variant or the sum): its head's sum over
         older frames, the tail block playing and the one being worked out. */
@@ -150,6 +154,8 @@ private:
                        float* accumulator) noexcept;
     void finishTail (const float* accumulator, float* out) noexcept;
     void headOutput (SetSlot& s, int kind, int channel, int start, int count, float* out) noexcept;
+
+    ProductKernel multiplyAdd;
 
     ConvolverLayout layout;
     std::unique_ptr<juce::dsp::FFT> headFft, tailFft;
