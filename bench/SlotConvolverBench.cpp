@@ -125,23 +125,30 @@ namespace
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    /** Args: host block, knobs (0: as they come, 1: Refine 1, Body 0.5,
-        Soul -0.3). One 2 s stereo IR in slot A of the processor, settled,
-        beside one JUCE engine with a 1024-sample non-uniform head playing
-        the same IR, each timed on its own in every iteration. */
+    /** Args: host block, knobs (0: as they come; 1: Refine 1, Body 0.5,
+        Soul -0.3 before the IR loads; 2: the same knobs turned while the IR
+        plays, as a user turns them). One 2 s stereo IR in slot A of the
+        processor, settled, beside one JUCE engine with a 1024-sample
+        non-uniform head playing the same IR, each timed on its own in every
+        iteration. */
     void oneSlotBesideOneJuceEngine (benchmark::State& state)
     {
         const juce::ScopedNoDenormals noDenormals;
         const int blockSize = (int) state.range (0);
-        const bool morphed = state.range (1) != 0;
+        const auto knobs = state.range (1);
         const auto ir = bench_irs::cabinetIr (2, 96000, 1);
 
         HollvaneAudioProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory) };
 
-        if (morphed)
+        const auto turnToTheMorph = [&processor]
+        {
             for (const auto& [id, value] : { std::pair { hollvane::ParamIds::refine, 1.0f },
                                              { hollvane::ParamIds::body, 0.5f }, { hollvane::ParamIds::soul, -0.3f } })
                 setPlain (processor, id, value);
+        };
+
+        if (knobs == 1)
+            turnToTheMorph();
 
         processor.prepareToPlay (sampleRate, blockSize);
         processor.loadIrFile (0, bench_irs::irFile (ir, sampleRate), nullptr, false);
@@ -172,10 +179,21 @@ namespace
         };
 
         // Past the smoothers' ramps and the forming of the morph's sum.
-        for (int b = 0; b < (int) (0.6 * sampleRate) / blockSize + 1; ++b)
+        const auto warmUp = [&]
         {
-            runOurs();
-            runEngine();
+            for (int b = 0; b < (int) (0.6 * sampleRate) / blockSize + 1; ++b)
+            {
+                runOurs();
+                runEngine();
+            }
+        };
+
+        warmUp();
+
+        if (knobs == 2)
+        {
+            turnToTheMorph();
+            warmUp();
         }
 
         Clock::duration ours {}, theirs {};
@@ -209,7 +227,7 @@ BENCHMARK (slotConvolverPartitions)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (oneSlotBesideOneJuceEngine)
-    ->ArgNames ({ "block", "morphed" })
-    ->ArgsProduct ({ { 64, 128, 512 }, { 0, 1 } })
+    ->ArgNames ({ "block", "knobs" })
+    ->ArgsProduct ({ { 64, 128, 512 }, { 0, 1, 2 } })
     ->MinTime (1.0)
     ->Unit (benchmark::kMicrosecond);

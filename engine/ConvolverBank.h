@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IrVariant.h"
 #include "engine/SlotConvolver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,35 +13,17 @@
 namespace hollvane
 {
 
-/** Order of a slot's six convolution IRs. */
-enum class IrVariant
-{
-    Aligned,
-    Neutral,
-    BodyMinus,
-    BodyPlus,
-    SoulMinus,
-    SoulPlus
-};
-
-inline constexpr int numIrVariants = 6;
-
 /** Weighted spectral inner products of a slot's six variant IRs, row-major,
     rows and columns in IrVariant order; symmetric. */
 using GramMatrix = std::array<double, numIrVariants * numIrVariants>;
 
-constexpr int variantIndex (IrVariant v) noexcept { return static_cast<int> (v); }
-
-/** One IR slot: the raw IR with what the editor shows of it, and what the
-    audio thread plays (the slot's convolver, loudness gain, Gram matrix and
-    flags). */
+/** One IR slot (slot A or slot B), not a bank of slots: the raw IR with
+    what the editor shows of it, and what the audio thread plays of it. The
+    name is kept from when a slot held a bank of six convolution engines,
+    one per variant IR; now one SlotConvolver plays all six, beside the
+    slot's loudness gain, Gram matrix and flags. */
 struct ConvolverBank
 {
-    /** slotNumber is 0 for slot A, 1 for slot B. */
-    explicit ConvolverBank (int slotNumberIn) : slotNumber (slotNumberIn) {}
-
-    const int slotNumber;
-
     juce::AudioBuffer<float> rawImpulse;
     /** Whether rawImpulse holds samples, for the audio thread, which must not
         look at the buffer itself. Written with rawImpulse, under slotLock. */

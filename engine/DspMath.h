@@ -14,4 +14,16 @@ constexpr T smoothStep (T x) noexcept
     return (T (3) - T (2) * c) * c * c;
 }
 
+/** The smallest FFT order from 1 to 22 whose size reaches n; 22 when none does. */
+constexpr int fftOrderFor (int n) noexcept
+{
+    constexpr int minFftOrder = 1, maxFftOrder = 22;
+
+    for (int order = minFftOrder; order < maxFftOrder; ++order)
+        if ((1 << order) >= n)
+            return order;
+
+    return maxFftOrder;
+}
+
 } // namespace hollvane

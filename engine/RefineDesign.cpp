@@ -21,8 +21,6 @@ namespace
     // Above the grid the top band's correction fades linearly to nothing here.
     constexpr float fadeEndHz = 16000.0f;
 
-    constexpr int minFftOrder = 1;
-    constexpr int maxFftOrder = 22;
     constexpr int minFftSize = 32768;
 
     constexpr int fadeOutLength = 16;
@@ -211,15 +209,6 @@ float interpolateCurve (const std::vector<float>& curve, float frequency)
     }
 
     return valueAt (curve, locateOnBands (frequency));
-}
-
-int fftOrderFor (int n) noexcept
-{
-    for (int order = minFftOrder; order < maxFftOrder; ++order)
-        if ((1 << order) >= n)
-            return order;
-
-    return maxFftOrder;
 }
 
 int analysisFftOrder (int numSamples) noexcept

@@ -32,9 +32,6 @@ float curveMedian (std::vector<float> values);
     The curve holds one value per band, or none (which reads as 0). */
 float interpolateCurve (const std::vector<float>& curve, float frequency);
 
-/** The smallest FFT order from 1 to 22 whose size reaches n; 22 when none does. */
-int fftOrderFor (int n) noexcept;
-
 /** The FFT order with which an IR of numSamples is designed and measured:
     at least 2^15 points and at least twice the IR, so that its spectrum is
     sampled densely, up to 2^22. */

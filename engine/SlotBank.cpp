@@ -354,6 +354,9 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
         if (idle)
         {
             auto set = std::make_unique<SlotIrSet> (designed.variants, impulseRate, layout);
+            // Taken out under the locks and freed after them: freeing a set
+            // of long IRs while holding the between-blocks lock would hold
+            // up the audio thread.
             std::unique_ptr<SlotIrSet> previous;
             {
                 const juce::ScopedLock posting (handOver);
@@ -361,6 +364,7 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
                 ++bank.irGeneration;
                 previous = bank.convolver.installNow (std::move (set));
             }
+            previous.reset();
         }
         else
         {
@@ -384,12 +388,17 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
                 }
 
                 auto set = std::make_unique<SlotIrSet> (*variants, impulseRate, layout);
+                // A set posted before that the audio thread never took is
+                // taken out under the lock and freed after it, so that the
+                // lock is never held for the freeing.
                 std::unique_ptr<SlotIrSet> unplayed;
+                {
+                    const juce::ScopedLock posting (handOver);
 
-                const juce::ScopedLock posting (handOver);
-
-                if (bank.irGeneration == generation)
-                    unplayed = bank.convolver.post (std::move (set));
+                    if (bank.irGeneration == generation)
+                        unplayed = bank.convolver.post (std::move (set));
+                }
+                unplayed.reset();
             });
         }
     }

@@ -172,8 +172,8 @@ private:
         thread and the threads that install sets outright. */
     juce::CriticalSection handOver;
 
-    ConvolverBank slotA { 0 };
-    ConvolverBank slotB { 1 };
+    ConvolverBank slotA;
+    ConvolverBank slotB;
 
     /** Builds the IR sets that playing slots fade to, one thread for the
         instance. Declared after the slots, so that it stops before they go. */

@@ -7,15 +7,13 @@
 
 #include "engine/SlotConvolver.h"
 
-#include "engine/RefineDesign.h"
+#include "engine/DspMath.h"
 
 namespace hollvane
 {
 
 namespace
 {
-    constexpr double fadeSeconds = 0.05; // as JUCE's engine fades to a new IR
-
     int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
 
     juce::int64 ringIndex (juce::int64 frame, int ring) noexcept
@@ -24,17 +22,11 @@ namespace
     }
 
     // The products with the delay line are nearly all of a slot's work; on
-    // x86-64 Linux they get a second build for processors with AVX2, chosen
-    // when the plug-in loads. Floating-point contraction is off in standard
-    // C++ mode, so both builds give the same bits.
-   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    #define HOLLVANE_WIDE_VARIANTS __attribute__ ((target_clones ("avx2", "default")))
-   #else
-    #define HOLLVANE_WIDE_VARIANTS
-   #endif
-
-    /** acc += x * h over split spectra of bins bins. */
-    HOLLVANE_WIDE_VARIANTS void multiplyAdd (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    // x86-64 they get a second build for processors with AVX2. Floating-point
+    // contraction is off in standard C++ mode and AVX2 brings no fused
+    // multiply-add, so both builds give the same bits.
+    [[gnu::always_inline]] inline void multiplyAddBody (float* __restrict acc, const float* __restrict x,
+                                                        const float* __restrict h, int bins) noexcept
     {
         float* __restrict accRe = acc;
         float* __restrict accIm = acc + bins;
@@ -49,14 +41,44 @@ namespace
             accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
         }
     }
+
+    void multiplyAddPortable (float* __restrict acc, const float* __restrict x, const float* __restrict h, int bins) noexcept
+    {
+        multiplyAddBody (acc, x, h, bins);
+    }
+
+   #if defined(__GNUC__) && defined(__x86_64__)
+    [[gnu::target ("avx2")]] void multiplyAddAvx2 (float* __restrict acc, const float* __restrict x, const float* __restrict h,
+                                                    int bins) noexcept
+    {
+        multiplyAddBody (acc, x, h, bins);
+    }
+   #endif
+
+    /** The build for this processor, asked of the CPU once per process. It is
+        chosen by ordinary code after start-up rather than by a resolver the
+        dynamic loader runs (as target_clones would): that resolver runs before
+        a sanitizer's runtime is up, and ThreadSanitizer dies of it. */
+    SlotConvolver::ProductKernel productKernelForThisCpu() noexcept
+    {
+        static const SlotConvolver::ProductKernel chosen = []
+        {
+           #if defined(__GNUC__) && defined(__x86_64__)
+            __builtin_cpu_init();
+
+            if (__builtin_cpu_supports ("avx2"))
+                return &multiplyAddAvx2;
+           #endif
+
+            return &multiplyAddPortable;
+        }();
+
+        return chosen;
+    }
 } // namespace
 
 //==============================================================================
-SlotConvolver::~SlotConvolver()
-{
-    delete mailbox.exchange (nullptr);
-    delete retired.exchange (nullptr);
-}
+SlotConvolver::SlotConvolver() : multiplyAdd (productKernelForThisCpu()) {}
 
 void SlotConvolver::prepare (const ConvolverLayout& newLayout)
 {
@@ -78,17 +100,17 @@ void SlotConvolver::prepare (const ConvolverLayout& newLayout)
     headFrames = sized ((size_t) headRing * 2 * (size_t) headBins);
     tailFrames = sized ((size_t) tailRing * 2 * (size_t) tailBins);
 
-    for (auto& slot : sets)
+    for (auto& playback : playbacks)
     {
-        slot.set.reset();
-        slot.base = -1;
-        slot.streams.assign (numSlotKinds, {});
-        slot.alpha.assign ((size_t) layout.headSize, 0.0f);
+        playback.set.reset();
+        playback.base = -1;
+        playback.streams.assign (numSetKinds, {});
+        playback.alpha.assign ((size_t) layout.headSize, 0.0f);
 
-        for (auto& c : slot.coefficients)
+        for (auto& c : playback.coefficients)
             c.assign ((size_t) layout.headSize, 0.0f);
 
-        for (auto& s : slot.streams)
+        for (auto& s : playback.streams)
         {
             s.headSum = sized ((size_t) 2 * (size_t) headBins);
             s.play = sized ((size_t) layout.tailSize);
@@ -99,18 +121,13 @@ void SlotConvolver::prepare (const ConvolverLayout& newLayout)
 
     fftWork.assign ((size_t) 4 * (size_t) layout.tailSize + 4, 0.0f);
     tailScratch.assign ((size_t) 2 * (size_t) tailBins, 0.0f);
-    fadeGains.assign ((size_t) layout.headSize, 0.0f);
     kindScratch.assign ((size_t) layout.headSize, 0.0f);
-    mixScratch = sized ((size_t) layout.headSize);
-    fade.reset (layout.sampleRate, fadeSeconds);
+    crossfade.prepare (layout.sampleRate, layout.headSize, layout.numChannels);
 
     current = 0;
-    fading = incomingReady = false;
+    waitingToFadeIn = false;
     formingKind = -1;
-    delete mailbox.exchange (nullptr);
-    delete retired.exchange (nullptr);
-    waitingToRetire.reset();
-    busy.store (false);
+    handOver.clear();
     heard = false;
     resetHistory();
 }
@@ -121,39 +138,25 @@ std::unique_ptr<SlotIrSet> SlotConvolver::installNow (std::unique_ptr<SlotIrSet>
         return set;
 
     // A set posted earlier must not fade in over this one.
-    delete mailbox.exchange (nullptr);
+    handOver.dropPosted();
 
-    auto previous = std::move (sets[(size_t) current].set);
-    sets[(size_t) current].set = std::move (set);
-    sets[(size_t) (1 - current)].set.reset();
-    fading = incomingReady = false;
+    auto previous = std::move (playingSet().set);
+    playingSet().set = std::move (set);
+    otherSet().set.reset();
+    crossfade.stop();
+    waitingToFadeIn = false;
     formingKind = -1;
     heard = false; // the next block starts from silence
 
-    for (auto& slot : sets)
-        slot.reset();
+    for (auto& playback : playbacks)
+        playback.reset();
 
     return previous;
 }
 
-std::unique_ptr<SlotIrSet> SlotConvolver::post (std::unique_ptr<SlotIrSet> set) noexcept
+bool SlotConvolver::sumFormedFor (const Weights& weights) const noexcept
 {
-    return std::unique_ptr<SlotIrSet> (mailbox.exchange (set.release()));
-}
-
-std::unique_ptr<SlotIrSet> SlotConvolver::collectRetired() noexcept
-{
-    return std::unique_ptr<SlotIrSet> (retired.exchange (nullptr));
-}
-
-bool SlotConvolver::changeInFlight() const noexcept
-{
-    return mailbox.load() != nullptr || retired.load() != nullptr || busy.load();
-}
-
-bool SlotConvolver::sumFormedFor (const std::array<float, 6>& weights) const noexcept
-{
-    const auto& set = sets[(size_t) current].set;
+    const auto& set = playbacks[(size_t) current].set;
 
     if (set == nullptr)
         return false;
@@ -165,7 +168,7 @@ bool SlotConvolver::sumFormedFor (const std::array<float, 6>& weights) const noe
     return false;
 }
 
-void SlotConvolver::SetSlot::reset() noexcept
+void SlotConvolver::SetPlayback::reset() noexcept
 {
     base = -1;
     plan = {};
@@ -185,8 +188,8 @@ void SlotConvolver::resetHistory() noexcept
     headFill = tailFill = 0;
 
     // Every output of silence is silence: the outputs hold zeros for now.
-    for (auto& slot : sets)
-        for (auto& s : slot.streams)
+    for (auto& playback : playbacks)
+        for (auto& s : playback.streams)
         {
             for (auto& line : s.headSum)
                 std::fill (line.begin(), line.end(), 0.0f);
@@ -201,56 +204,49 @@ void SlotConvolver::resetHistory() noexcept
         }
 }
 
-void SlotConvolver::retire (std::unique_ptr<SlotIrSet> set) noexcept
+void SlotConvolver::takePostedSet() noexcept
 {
-    if (set == nullptr)
+    if (changingSets() || handOver.holdsRetiredSet() || ! handOver.hasPosted())
         return;
 
-    SlotIrSet* expected = nullptr;
-
-    if (! retired.compare_exchange_strong (expected, set.get()))
-    {
-        waitingToRetire = std::move (set); // takes nothing new until this one is gone
-        return;
-    }
-
-    juce::ignoreUnused (set.release());
-}
-
-void SlotConvolver::takeIncoming() noexcept
-{
-    if (fading || incomingReady || waitingToRetire != nullptr || mailbox.load() == nullptr)
-        return;
-
-    busy.store (true); // before the mailbox empties, so that a watcher sees one or the other
-    std::unique_ptr<SlotIrSet> set (mailbox.exchange (nullptr));
+    auto set = handOver.takePosted();
 
     if (set == nullptr)
         return;
 
     if (! (set->getLayout() == layout))
     {
-        retire (std::move (set));
+        handOver.retire (std::move (set));
         return;
     }
 
-    auto& target = sets[(size_t) (sets[(size_t) current].set == nullptr ? current : 1 - current)];
-    retire (std::move (target.set));
+    auto& target = playingSet().set == nullptr ? playingSet() : otherSet();
+    handOver.retire (std::move (target.set));
     target.set = std::move (set);
     target.reset();
 
-    if (&target != &sets[(size_t) current])
+    if (&target != &playingSet())
     {
-        incomingReady = true;
+        waitingToFadeIn = true;
         incomingSince = tailStep;
     }
 
     planFor (target); // what it plays, or works out ahead, for the rest of the block
 }
 
-void SlotConvolver::formSum (int kind, const std::array<float, 6>& weights, int numSamples) noexcept
+void SlotConvolver::startFadeIn() noexcept
 {
-    auto* set = sets[(size_t) current].set.get();
+    // The new set's first tail blocks were worked out in the step just
+    // ended: it fades in from here.
+    waitingToFadeIn = false;
+    current = 1 - current;
+    crossfade.start();
+    formingKind = -1;
+}
+
+void SlotConvolver::formSum (int kind, const Weights& weights, int numSamples) noexcept
+{
+    auto* set = playingSet().set.get();
     auto& formed = set->formed[(size_t) (kind - firstSumKind)];
 
     if (formingKind != kind || formingWeights != weights)
@@ -259,7 +255,7 @@ void SlotConvolver::formSum (int kind, const std::array<float, 6>& weights, int 
         formingWeights = weights;
         formDone = 0;
         formed = false;
-        sets[(size_t) current].streams[(size_t) kind].forget();
+        playingSet().streams[(size_t) kind].forget();
     }
 
     // A unit is one partition of one channel; the sum is formed over a few
@@ -281,7 +277,7 @@ void SlotConvolver::formSum (int kind, const std::array<float, 6>& weights, int 
         float* __restrict sum = set->spectra (kind, c) + offset;
         std::fill (sum, sum + floats, 0.0f);
 
-        for (int v = 0; v < 6; ++v)
+        for (int v = 0; v < numIrVariants; ++v)
         {
             const float w = weights[(size_t) v];
 
@@ -367,7 +363,7 @@ void SlotConvolver::completeTailFrame (int channels) noexcept
     tailFill = 0;
 }
 
-void SlotConvolver::ensureHeadSum (SetSlot& s, int kind, int channels) noexcept
+void SlotConvolver::ensureHeadSum (SetPlayback& s, int kind, int channels) noexcept
 {
     auto& stream = s.streams[(size_t) kind];
 
@@ -406,7 +402,7 @@ void SlotConvolver::finishTail (const float* accumulator, float* out) noexcept
     std::copy (fftWork.begin() + layout.tailSize, fftWork.begin() + 2 * layout.tailSize, out);
 }
 
-void SlotConvolver::ensureTailPlay (SetSlot& s, int kind, int channels) noexcept
+void SlotConvolver::ensureTailPlay (SetPlayback& s, int kind, int channels) noexcept
 {
     auto& stream = s.streams[(size_t) kind];
 
@@ -439,7 +435,7 @@ bool SlotConvolver::takeFinishedNext (Stream& stream, int parts, int channels) n
     return true;
 }
 
-void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int doneSamples, int count) noexcept
+void SlotConvolver::advanceTailNext (SetPlayback& s, int kind, int channels, int doneSamples, int count) noexcept
 {
     auto& stream = s.streams[(size_t) kind];
     const int parts = s.set->numTailParts;
@@ -484,7 +480,7 @@ void SlotConvolver::advanceTailNext (SetSlot& s, int kind, int channels, int don
     }
 }
 
-void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, int count, float* out) noexcept
+void SlotConvolver::headOutput (SetPlayback& s, int kind, int channel, int start, int count, float* out) noexcept
 {
     auto& stream = s.streams[(size_t) kind];
     const auto& x = currentHead[(size_t) channel];
@@ -507,96 +503,7 @@ void SlotConvolver::headOutput (SetSlot& s, int kind, int channel, int start, in
 
 
 //==============================================================================
-SlotConvolver::Plan SlotConvolver::planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w,
-                                              int numSamples, bool constant, float* alpha,
-                                              const std::array<float*, 6>& coefficients) noexcept
-{
-    // A coefficient this small leaves out a variant by at most -120 dB of its
-    // output: what the float arithmetic of the mix itself gives.
-    constexpr float negligible = 1.0e-6f;
-    // The base scaled by more than this would mostly cancel against the
-    // variants beside it, and lose precision: at 4 the mix's rounding stays
-    // near 1e-6 of the output. That covers a Refine that quadruples.
-    constexpr float mostScale = 4.0f;
-
-    const auto anySample = [checked = constant ? std::min (numSamples, 1) : numSamples] (auto&& predicate)
-    {
-        for (int i = 0; i < checked; ++i)
-            if (predicate (i))
-                return true;
-
-        return false;
-    };
-
-    Plan best;
-
-    for (size_t v = 0; v < 6; ++v)
-    {
-        best.variants[v] = anySample ([&] (int i) { return w[v][i] != 0.0f; });
-        best.streams += best.variants[v] ? 1 : 0;
-    }
-
-    int scaleWith = -2; // -2: no base, -1: the base as it is, else the variant it scales with
-
-    if (baseWeights != nullptr)
-    {
-        const auto& w0 = *baseWeights;
-
-        Plan moved { true, {}, 1 };
-
-        for (size_t v = 0; v < 6; ++v)
-        {
-            moved.variants[v] = anySample ([&] (int i) { return w[v][i] != w0[v]; });
-            moved.streams += moved.variants[v] ? 1 : 0;
-        }
-
-        if (moved.streams <= best.streams) // the base goes on playing where it costs nothing more
-        {
-            best = moved;
-            scaleWith = -1;
-        }
-
-        for (size_t k = 0; k < 6; ++k)
-        {
-            if (! (std::abs (w0[k]) >= 0.05f))
-                continue;
-
-            const float inverse = 1.0f / w0[k];
-
-            if (anySample ([&] (int i) { const float a = w[k][i] * inverse; return ! (a >= 0.0f && a <= mostScale); }))
-                continue;
-
-            Plan scaled { true, {}, 1 };
-
-            for (size_t v = 0; v < 6; ++v)
-            {
-                scaled.variants[v] = v != k && anySample ([&] (int i)
-                {
-                    return std::abs (w[v][i] - w[k][i] * inverse * w0[v]) > negligible;
-                });
-                scaled.streams += scaled.variants[v] ? 1 : 0;
-            }
-
-            if (scaled.streams < best.streams)
-            {
-                best = scaled;
-                scaleWith = (int) k;
-            }
-        }
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-        alpha[i] = scaleWith == -2 ? 0.0f : scaleWith == -1 ? 1.0f : w[(size_t) scaleWith][i] / (*baseWeights)[(size_t) scaleWith];
-
-    for (size_t v = 0; v < 6; ++v)
-        if (best.variants[v])
-            for (int i = 0; i < numSamples; ++i)
-                coefficients[v][i] = best.base ? w[v][i] - alpha[i] * (*baseWeights)[v] : w[v][i];
-
-    return best;
-}
-
-void SlotConvolver::planFor (SetSlot& s) noexcept
+void SlotConvolver::planFor (SetPlayback& s) noexcept
 {
     s.numKinds = 0;
 
@@ -604,9 +511,9 @@ void SlotConvolver::planFor (SetSlot& s) noexcept
         return;
 
     const auto* baseWeights = s.base >= 0 ? &s.set->formedWeights[(size_t) (s.base - firstSumKind)] : nullptr;
-    std::array<float*, 6> coefficients {};
+    std::array<float*, numIrVariants> coefficients {};
 
-    for (size_t v = 0; v < 6; ++v)
+    for (size_t v = 0; v < (size_t) numIrVariants; ++v)
         coefficients[v] = s.coefficients[v].data();
 
     s.plan = planMorph (baseWeights, blockWeights->perSample, blockLength, still, s.alpha.data(), coefficients);
@@ -617,28 +524,28 @@ void SlotConvolver::planFor (SetSlot& s) noexcept
     if (s.plan.base)
         s.kinds[(size_t) s.numKinds++] = s.base;
 
-    for (int v = 0; v < 6; ++v)
+    for (int v = 0; v < numIrVariants; ++v)
         if (s.plan.variants[(size_t) v])
             s.kinds[(size_t) s.numKinds++] = v;
 }
 
-bool SlotConvolver::playReady (SetSlot& s, int kind, int channels) const noexcept
+bool SlotConvolver::playReady (SetPlayback& s, int kind, int channels) const noexcept
 {
     const auto& stream = s.streams[(size_t) kind];
     return s.set->numTailParts == 0 || stream.playStep == tailStep
         || (stream.nextStep == tailStep && stream.nextDone >= channels * (s.set->numTailParts + 1));
 }
 
-void SlotConvolver::takeOverFormedSum (SetSlot& s, const std::array<float, 6>& weights, int channels) noexcept
+void SlotConvolver::takeOverFormedSum (SetPlayback& s, const Weights& weights, int channels) noexcept
 {
-    const int pending = s.pendingKind();
-    const auto index = (size_t) (pending - firstSumKind);
+    const int spare = s.spareSumKind();
+    const auto index = (size_t) (spare - firstSumKind);
 
-    if (s.set->formed[index] && s.set->formedWeights[index] == weights && playReady (s, pending, channels))
-        s.base = pending;
+    if (s.set->formed[index] && s.set->formedWeights[index] == weights && playReady (s, spare, channels))
+        s.base = spare;
 }
 
-void SlotConvolver::morphInto (SetSlot& s, int channels, int at, int count, float* const* out) noexcept
+void SlotConvolver::morphInto (SetPlayback& s, int channels, int at, int count, float* const* out) noexcept
 {
     if (s.set == nullptr || s.numKinds == 0)
     {
@@ -690,8 +597,8 @@ void SlotConvolver::process (const float* const* input, int numChannels, int num
     for (int done = 0; done < numSamples;)
     {
         const int part = std::min (numSamples - done, layout.headSize);
-        std::array<const float*, 64> in {};
-        std::array<float*, 64> o {};
+        std::array<const float*, maxConvolverChannels> in {};
+        std::array<float*, maxConvolverChannels> o {};
         BlockWeights w { {}, weights.settled };
 
         for (int c = 0; c < channels; ++c)
@@ -700,7 +607,7 @@ void SlotConvolver::process (const float* const* input, int numChannels, int num
             o[(size_t) c] = out[c] + done;
         }
 
-        for (size_t v = 0; v < 6; ++v)
+        for (size_t v = 0; v < (size_t) numIrVariants; ++v)
             w.perSample[v] = weights.perSample[v] + done;
 
         processPart (in.data(), channels, part, w, o.data());
@@ -711,6 +618,38 @@ void SlotConvolver::process (const float* const* input, int numChannels, int num
 void SlotConvolver::processPart (const float* const* input, int channels, int numSamples, const BlockWeights& weights,
                                  float* const* out) noexcept
 {
+    beginPart (weights, numSamples);
+
+    const int playingAtStart = current;
+    const int sumComingIn = prepareSumForRestingWeights (channels, numSamples);
+
+    planFor (playingSet());
+
+    if (changingSets())
+        planFor (otherSet());
+
+    for (int pos = 0; pos < numSamples;)
+    {
+        if (tailFill == 0)
+            takePostedSet();
+
+        const int count = std::min (numSamples - pos, layout.headSize - headFill);
+
+        playSpan (input, channels, pos, count, out);
+        headFill += count;
+        tailFill += count;
+        advanceTails (channels, count, sumComingIn, current == playingAtStart);
+        endFadeIfDone();
+        completeFrames (channels);
+        pos += count;
+    }
+
+    blockWeights = nullptr;
+    handOver.endBlock (changingSets());
+}
+
+void SlotConvolver::beginPart (const BlockWeights& weights, int numSamples) noexcept
+{
     products = 0;
 
     if (! heard)
@@ -719,159 +658,131 @@ void SlotConvolver::processPart (const float* const* input, int channels, int nu
         heard = true;
     }
 
-    if (waitingToRetire != nullptr)
-    {
-        SlotIrSet* expected = nullptr;
+    handOver.retireKeptSet();
 
-        if (retired.compare_exchange_strong (expected, waitingToRetire.get()))
-            juce::ignoreUnused (waitingToRetire.release());
-    }
-
-    if (sets[(size_t) current].set == nullptr)
-        takeIncoming(); // nothing plays yet: the first set needs no fade
+    if (playingSet().set == nullptr)
+        takePostedSet(); // nothing plays yet: the first set needs no fade
 
     blockWeights = &weights;
     blockLength = numSamples;
+    still = weightsRestOver (weights, numSamples);
+}
 
+bool SlotConvolver::weightsRestOver (const BlockWeights& weights, int numSamples) noexcept
+{
     // Whether the weights stand still over the block, so that a weighted sum
     // can be formed for them and take over.
-    still = weights.settled;
+    bool rest = weights.settled;
 
-    for (size_t v = 0; v < 6; ++v)
+    for (size_t v = 0; v < (size_t) numIrVariants; ++v)
     {
         stillWeights[v] = weights.perSample[v][0];
 
-        for (int i = 1; i < numSamples && still; ++i)
-            still = weights.perSample[v][i] == stillWeights[v];
+        for (int i = 1; i < numSamples && rest; ++i)
+            rest = weights.perSample[v][i] == stillWeights[v];
     }
 
-    auto& playing = sets[(size_t) current];
-    int predicted = -1; // a formed sum that takes over once its tail is worked out
+    return rest;
+}
 
-    if (playing.set != nullptr && ! fading && ! incomingReady && still)
+int SlotConvolver::prepareSumForRestingWeights (int channels, int numSamples) noexcept
+{
+    auto& playing = playingSet();
+
+    if (playing.set == nullptr || changingSets() || ! still)
+        return -1;
+
+    takeOverFormedSum (playing, stillWeights, channels);
+
+    const bool basePlaysThem = playing.base >= 0 && playing.set->formedWeights[(size_t) (playing.base - firstSumKind)] == stillWeights;
+    const int nonZero = (int) std::count_if (stillWeights.begin(), stillWeights.end(), [] (float x) { return x != 0.0f; });
+
+    if (basePlaysThem || nonZero <= 1)
+        return -1;
+
+    const int spare = playing.spareSumKind();
+    const auto index = (size_t) (spare - firstSumKind);
+
+    if (! (playing.set->formed[index] && playing.set->formedWeights[index] == stillWeights))
     {
-        takeOverFormedSum (playing, stillWeights, channels);
-
-        const bool basePlaysThem = playing.base >= 0 && playing.set->formedWeights[(size_t) (playing.base - firstSumKind)] == stillWeights;
-        const int nonZero = (int) std::count_if (stillWeights.begin(), stillWeights.end(), [] (float x) { return x != 0.0f; });
-
-        if (! basePlaysThem && nonZero > 1)
-        {
-            const int pending = playing.pendingKind();
-            const auto index = (size_t) (pending - firstSumKind);
-
-            if (playing.set->formed[index] && playing.set->formedWeights[index] == stillWeights)
-            {
-                // Its first tail block is worked out over a whole step, from
-                // the step's first block on: begun late in a step, the whole
-                // of it would fall in one block.
-                if (tailFill < layout.headSize || playing.streams[(size_t) pending].nextStep == tailStep + 1)
-                    predicted = pending;
-            }
-            else
-            {
-                formSum (pending, stillWeights, numSamples);
-            }
-        }
+        formSum (spare, stillWeights, numSamples);
+        return -1;
     }
 
-    planFor (playing);
+    // A formed sum takes over once its tail is worked out. Its first tail
+    // block is worked out over a whole step, from the step's first block on:
+    // begun late in a step, the whole of it would fall in one block.
+    if (tailFill < layout.headSize || playing.streams[(size_t) spare].nextStep == tailStep + 1)
+        return spare;
 
-    if (fading || incomingReady)
-        planFor (sets[(size_t) (1 - current)]);
+    return -1;
+}
 
-    for (int pos = 0; pos < numSamples;)
+void SlotConvolver::playSpan (const float* const* input, int channels, int pos, int count, float* const* out) noexcept
+{
+    for (int c = 0; c < channels; ++c)
     {
-        if (tailFill == 0)
-            takeIncoming();
-
-        auto& now = sets[(size_t) current];
-        auto& other = sets[(size_t) (1 - current)];
-        const int count = std::min (numSamples - pos, layout.headSize - headFill);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            std::copy (input[c] + pos, input[c] + pos + count, headInput[(size_t) c].begin() + layout.headSize + headFill);
-            std::copy (input[c] + pos, input[c] + pos + count, tailInput[(size_t) c].begin() + layout.tailSize + tailFill);
-        }
-
-        transformHeadFrame (channels);
-
-        std::array<float*, 64> to {};
-
-        for (int c = 0; c < channels; ++c)
-            to[(size_t) c] = out[c] + pos;
-
-        morphInto (now, channels, pos, count, to.data());
-
-        if (fading)
-        {
-            // As JUCE mixes its previous and current engines.
-            for (int i = 0; i < count; ++i)
-                fadeGains[(size_t) i] = fade.getNextValue();
-
-            std::array<float*, 64> old {};
-
-            for (int c = 0; c < channels; ++c)
-                old[(size_t) c] = mixScratch[(size_t) c].data();
-
-            morphInto (other, channels, pos, count, old.data());
-
-            for (int c = 0; c < channels; ++c)
-            {
-                float* o = to[(size_t) c];
-                const float* p = old[(size_t) c];
-
-                for (int i = 0; i < count; ++i)
-                    o[i] = o[i] * (1.0f - fadeGains[(size_t) i]) + p[i] * fadeGains[(size_t) i];
-            }
-        }
-
-        headFill += count;
-        tailFill += count;
-
-        for (int k = 0; k < now.numKinds; ++k)
-            advanceTailNext (now, now.kinds[(size_t) k], channels, tailFill, count);
-
-        if (predicted >= 0 && &now == &playing)
-            advanceTailNext (now, predicted, channels, tailFill, count);
-
-        if (fading || incomingReady)
-            for (int k = 0; k < other.numKinds; ++k)
-                advanceTailNext (other, other.kinds[(size_t) k], channels, tailFill, count);
-
-        if (fading && ! fade.isSmoothing())
-        {
-            fading = false;
-            retire (std::move (other.set));
-            other.reset();
-        }
-
-        if (headFill == layout.headSize)
-            completeHeadFrame (channels);
-
-        if (tailFill == layout.tailSize)
-        {
-            completeTailFrame (channels);
-
-            if (incomingReady && incomingSince < tailStep)
-            {
-                // The new set's first tail blocks were worked out in the step
-                // just ended: it fades in from here.
-                incomingReady = false;
-                current = 1 - current;
-                fading = true;
-                formingKind = -1;
-                fade.setCurrentAndTargetValue (1.0f);
-                fade.setTargetValue (0.0f);
-            }
-        }
-
-        pos += count;
+        std::copy (input[c] + pos, input[c] + pos + count, headInput[(size_t) c].begin() + layout.headSize + headFill);
+        std::copy (input[c] + pos, input[c] + pos + count, tailInput[(size_t) c].begin() + layout.tailSize + tailFill);
     }
 
-    blockWeights = nullptr;
-    busy.store (fading || incomingReady || waitingToRetire != nullptr);
+    transformHeadFrame (channels);
+
+    std::array<float*, maxConvolverChannels> to {};
+
+    for (int c = 0; c < channels; ++c)
+        to[(size_t) c] = out[c] + pos;
+
+    morphInto (playingSet(), channels, pos, count, to.data());
+
+    if (crossfade.isRunning())
+    {
+        morphInto (otherSet(), channels, pos, count, crossfade.outgoing (channels).data());
+        crossfade.mix (to.data(), channels, count);
+    }
+}
+
+void SlotConvolver::advanceTails (int channels, int count, int sumComingIn, bool sameSetPlays) noexcept
+{
+    auto& playing = playingSet();
+
+    for (int k = 0; k < playing.numKinds; ++k)
+        advanceTailNext (playing, playing.kinds[(size_t) k], channels, tailFill, count);
+
+    if (sumComingIn >= 0 && sameSetPlays)
+        advanceTailNext (playing, sumComingIn, channels, tailFill, count);
+
+    if (changingSets())
+    {
+        auto& other = otherSet();
+
+        for (int k = 0; k < other.numKinds; ++k)
+            advanceTailNext (other, other.kinds[(size_t) k], channels, tailFill, count);
+    }
+}
+
+void SlotConvolver::endFadeIfDone() noexcept
+{
+    if (! crossfade.hasFaded())
+        return;
+
+    crossfade.stop();
+    handOver.retire (std::move (otherSet().set));
+    otherSet().reset();
+}
+
+void SlotConvolver::completeFrames (int channels) noexcept
+{
+    if (headFill == layout.headSize)
+        completeHeadFrame (channels);
+
+    if (tailFill == layout.tailSize)
+    {
+        completeTailFrame (channels);
+
+        if (waitingToFadeIn && incomingSince < tailStep)
+            startFadeIn();
+    }
 }
 
 } // namespace hollvane

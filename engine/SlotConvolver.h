@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/IrSetHandOver.h"
+#include "engine/MorphPlan.h"
+#include "engine/SetCrossfade.h"
 #include "engine/SlotIrSet.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,16 +23,16 @@ namespace hollvane
     morph is one weighted sum of the variant IRs (convolution is linear);
     while they move, that sum goes on playing beside only the variants whose
     weights leave it, so a touch of one control brings in one or two
-    variants rather than all of them. New IRs arrive through a mailbox and
-    fade in over 50 ms, as JUCE's engine fades between IRs.
+    variants rather than all of them. New IRs arrive through a hand-over
+    (IrSetHandOver) and fade in over 50 ms (SetCrossfade), as JUCE's engine
+    fades between IRs.
 
     prepare, installNow and the post/collect pair are for other threads; the
     audio thread calls process, skip and nothing else. */
 class SlotConvolver
 {
 public:
-    SlotConvolver() = default;
-    ~SlotConvolver();
+    SlotConvolver();
 
     /** Sizes everything for the layout and forgets the IRs; not while process runs. */
     void prepare (const ConvolverLayout& layout);
@@ -43,14 +45,14 @@ public:
 
     /** Hands the audio thread a set to fade to; any thread but the audio
         thread. Returns a set posted earlier that the audio thread never took. */
-    std::unique_ptr<SlotIrSet> post (std::unique_ptr<SlotIrSet> set) noexcept;
+    std::unique_ptr<SlotIrSet> post (std::unique_ptr<SlotIrSet> set) noexcept { return handOver.post (std::move (set)); }
 
     /** A set the audio thread has finished with, if any. */
-    std::unique_ptr<SlotIrSet> collectRetired() noexcept;
+    std::unique_ptr<SlotIrSet> collectRetired() noexcept { return handOver.collectRetired(); }
 
     /** Whether a posted set is still on its way or a fade still runs, so
         that a retired set is still to come. */
-    bool changeInFlight() const noexcept;
+    bool changeInFlight() const noexcept { return handOver.changeInFlight(); }
 
     //==============================================================================
     // The audio thread.
@@ -59,7 +61,7 @@ public:
         sample, and whether the morph's controls stand still over the block. */
     struct BlockWeights
     {
-        std::array<const float*, 6> perSample {};
+        std::array<const float*, numIrVariants> perSample {};
         bool settled = false;
     };
 
@@ -77,31 +79,17 @@ public:
     int productsInLastBlock() const noexcept { return products; }
 
     /** Whether a weighted sum is formed for these weights, for tests. */
-    bool sumFormedFor (const std::array<float, 6>& weights) const noexcept;
+    bool sumFormedFor (const std::array<float, numIrVariants>& weights) const noexcept;
 
-    /** How the morph of one block is put together from what a set plays: a
-        playing weighted sum (the base, of weights w0) scaled by alpha, plus
-        each variant v the plan names times coefficient c_v, per sample. */
-    struct Plan
-    {
-        bool base = false;
-        std::array<bool, 6> variants {};
-        int streams = 0; ///< outputs worked out: the base and the variants
-    };
-
-    /** The cheapest plan for a block of weights w, given the base's weights
-        when a base plays: the variants alone; the base plus every variant
-        whose weight moved off the base's; or the base scaled with one
-        variant's weight plus the variants that do not scale with it (a
-        Refine move needs only the Aligned variant beside the base).
-        Fills alpha and the coefficients per sample; constant says that every
-        sample's weights are the first's. */
-    static Plan planMorph (const std::array<float, 6>* baseWeights, const std::array<const float*, 6>& w, int numSamples,
-                           bool constant, float* alpha, const std::array<float*, 6>& coefficients) noexcept;
+    /** acc += x * h over split spectra of bins bins: the products of the
+        input's spectra with an IR's. */
+    using ProductKernel = void (*) (float* acc, const float* x, const float* h, int bins) noexcept;
 
 private:
-    /** One output of one set (a variant or the sum): its head's sum over
-        older frames, the tail block playing and the one being worked out. */
+    using Weights = std::array<float, numIrVariants>;
+
+    /** One output of one set (a variant or a weighted sum): its head's sum
+        over older frames, the tail block playing and the one being worked out. */
     struct Stream
     {
         std::vector<std::vector<float>> headSum, play, next, accumulator;
@@ -111,61 +99,78 @@ private:
         void forget() noexcept { headSumFrame = playStep = nextStep = -1; nextDone = 0; }
     };
 
-    struct SetSlot
+    /** One IR set and what is played of it: its outputs' state, the sum
+        that plays as the base, and this block's plan with its gains. */
+    struct SetPlayback
     {
         std::unique_ptr<SlotIrSet> set;
-        std::vector<Stream> streams; // numSlotKinds
+        std::vector<Stream> streams; // numSetKinds
         int base = -1;               ///< the sum kind that plays as the base, or -1
 
         // This block's plan, its outputs and the coefficients per sample.
-        Plan plan;
-        std::array<int, numSlotKinds> kinds {};
+        MorphPlan plan;
+        std::array<int, numSetKinds> kinds {};
         int numKinds = 0;
         std::vector<float> alpha;
-        std::array<std::vector<float>, 6> coefficients;
+        std::array<std::vector<float>, numIrVariants> coefficients;
 
         void reset() noexcept;
-        int pendingKind() const noexcept { return base == firstSumKind ? firstSumKind + 1 : firstSumKind; }
+        /** The sum kind that is not the base: the one formed for new weights. */
+        int spareSumKind() const noexcept { return base == firstSumKind ? firstSumKind + 1 : firstSumKind; }
     };
 
-    void resetHistory() noexcept;
-    void takeIncoming() noexcept;
-    void retire (std::unique_ptr<SlotIrSet> set) noexcept;
+    SetPlayback& playingSet() noexcept { return playbacks[(size_t) current]; }
+    SetPlayback& otherSet() noexcept { return playbacks[(size_t) (1 - current)]; }
+    bool changingSets() const noexcept { return crossfade.isRunning() || waitingToFadeIn; }
+
+    // One part of a block, at most a head partition long.
     void processPart (const float* const* input, int channels, int numSamples, const BlockWeights& weights,
                       float* const* out) noexcept;
-    void formSum (int kind, const std::array<float, 6>& weights, int numSamples) noexcept;
-    void takeOverFormedSum (SetSlot& s, const std::array<float, 6>& weights, int channels) noexcept;
-    void planFor (SetSlot& s) noexcept;
-    bool playReady (SetSlot& s, int kind, int channels) const noexcept;
-    void morphInto (SetSlot& s, int channels, int at, int count, float* const* out) noexcept;
+    void beginPart (const BlockWeights& weights, int numSamples) noexcept;
+    bool weightsRestOver (const BlockWeights& weights, int numSamples) noexcept;
+    int prepareSumForRestingWeights (int channels, int numSamples) noexcept;
+    void playSpan (const float* const* input, int channels, int pos, int count, float* const* out) noexcept;
+    void advanceTails (int channels, int count, int sumComingIn, bool sameSetPlays) noexcept;
+    void endFadeIfDone() noexcept;
+    void completeFrames (int channels) noexcept;
 
+    // Changing sets.
+    void resetHistory() noexcept;
+    void takePostedSet() noexcept;
+    void startFadeIn() noexcept;
+
+    // Weighted sums and plans.
+    void formSum (int kind, const Weights& weights, int numSamples) noexcept;
+    void takeOverFormedSum (SetPlayback& s, const Weights& weights, int channels) noexcept;
+    void planFor (SetPlayback& s) noexcept;
+    bool playReady (SetPlayback& s, int kind, int channels) const noexcept;
+    void morphInto (SetPlayback& s, int channels, int at, int count, float* const* out) noexcept;
+
+    // The convolution itself.
     void transformHeadFrame (int numChannels) noexcept;
     void completeHeadFrame (int numChannels) noexcept;
     void completeTailFrame (int numChannels) noexcept;
-    void ensureHeadSum (SetSlot& s, int kind, int numChannels) noexcept;
-    void ensureTailPlay (SetSlot& s, int kind, int numChannels) noexcept;
+    void ensureHeadSum (SetPlayback& s, int kind, int numChannels) noexcept;
+    void ensureTailPlay (SetPlayback& s, int kind, int numChannels) noexcept;
     bool takeFinishedNext (Stream& stream, int parts, int channels) noexcept;
-    void advanceTailNext (SetSlot& s, int kind, int numChannels, int doneSamples, int count) noexcept;
+    void advanceTailNext (SetPlayback& s, int kind, int numChannels, int doneSamples, int count) noexcept;
     void tailStepInto (const SlotIrSet& set, int kind, int channel, juce::int64 newestFrame, int firstPart, int endPart,
                        float* accumulator) noexcept;
     void finishTail (const float* accumulator, float* out) noexcept;
-    void headOutput (SetSlot& s, int kind, int channel, int start, int count, float* out) noexcept;
+    void headOutput (SetPlayback& s, int kind, int channel, int start, int count, float* out) noexcept;
+
+    ProductKernel multiplyAdd;
 
     ConvolverLayout layout;
     std::unique_ptr<juce::dsp::FFT> headFft, tailFft;
     int headBins = 0, tailBins = 0, headRing = 0, tailRing = 0;
 
-    std::array<SetSlot, 2> sets;
-    int current = 0;          ///< index of the set that plays
-    bool fading = false;      ///< the other set fades out
-    bool incomingReady = false; ///< the other set waits to fade in at the next tail step
+    std::array<SetPlayback, 2> playbacks;
+    int current = 0;              ///< index of the set that plays
+    bool waitingToFadeIn = false; ///< the other set waits to fade in at the next tail step
     juce::int64 incomingSince = -1;
-    juce::LinearSmoothedValue<float> fade;
-
-    std::atomic<SlotIrSet*> mailbox { nullptr };
-    std::atomic<SlotIrSet*> retired { nullptr };
-    std::unique_ptr<SlotIrSet> waitingToRetire;
-    std::atomic<bool> busy { false };
+    SetCrossfade crossfade;       ///< while it runs, the other set fades out
+    IrSetHandOver handOver;
 
     // Input history, per channel: the head's and tail's time-domain frames
     // and the delay lines of their spectra.
@@ -176,7 +181,7 @@ private:
     int products = 0;
 
     // Forming a weighted sum.
-    std::array<float, 6> formingWeights {};
+    Weights formingWeights {};
     int formingKind = -1;
     size_t formDone = 0;
 
@@ -184,10 +189,9 @@ private:
     const BlockWeights* blockWeights = nullptr;
     int blockLength = 0;
     bool still = false;
-    std::array<float, 6> stillWeights {};
+    Weights stillWeights {};
 
-    std::vector<float> fftWork, tailScratch, fadeGains, kindScratch;
-    std::vector<std::vector<float>> mixScratch;
+    std::vector<float> fftWork, tailScratch, kindScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotConvolver)
 };

@@ -3,7 +3,7 @@
 
 #include "engine/SlotIrSet.h"
 
-#include "engine/RefineDesign.h"
+#include "engine/DspMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -57,7 +57,7 @@ ConvolverLayout layoutFor (double sampleRate, int maxBlockSize, int numChannels)
 {
     ConvolverLayout layout;
     layout.sampleRate = sampleRate;
-    layout.numChannels = juce::jlimit (1, 2, numChannels);
+    layout.numChannels = juce::jlimit (1, maxConvolverChannels, numChannels);
     layout.headSize = std::max (32, juce::nextPowerOfTwo (std::max (1, maxBlockSize)));
     layout.tailSize = std::max (tailSizeForHead (layout.headSize), layout.headSize);
     layout.maxIrLength = (int) std::ceil (longestIrSeconds * std::max (sampleRate, 1.0)) + 1;
@@ -86,17 +86,17 @@ juce::AudioBuffer<float> resampledIr (const juce::AudioBuffer<float>& ir, double
 }
 
 //==============================================================================
-SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, 6>& variants, double fileRate, const ConvolverLayout& layoutIn)
+SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layoutIn)
     : layout (layoutIn)
 {
     jassert (layout.headSize > 0 && layout.tailSize > 0);
 
-    std::array<juce::AudioBuffer<float>, 6> irs;
+    std::array<juce::AudioBuffer<float>, numIrVariants> irs;
 
-    for (size_t v = 0; v < 6; ++v)
+    for (size_t v = 0; v < (size_t) numIrVariants; ++v)
     {
         irs[v] = resampledIr (variants[v], fileRate, layout.sampleRate);
-        irChannels = std::max (irChannels, std::min (2, irs[v].getNumChannels()));
+        irChannels = std::max (irChannels, std::min (maxConvolverChannels, irs[v].getNumChannels()));
         length = std::max (length, irs[v].getNumSamples());
     }
 
@@ -107,7 +107,7 @@ SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, 6>& variants, d
     const int headBins = layout.headSize + 1;
     const int tailBins = layout.tailSize + 1;
     perChannel = (size_t) numHeadParts * 2 * (size_t) headBins + (size_t) numTailParts * 2 * (size_t) tailBins;
-    data.assign (perChannel * (size_t) irChannels * numSlotKinds, 0.0f);
+    data.assign (perChannel * (size_t) irChannels * numSetKinds, 0.0f);
 
     juce::dsp::FFT headFft (fftOrderFor (2 * layout.headSize)), tailFft (fftOrderFor (2 * layout.tailSize));
     std::vector<float> work ((size_t) 4 * (size_t) layout.tailSize + 4);
@@ -123,7 +123,7 @@ SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, 6>& variants, d
         splitBins (work.data(), split, partSize + 1);
     };
 
-    for (int v = 0; v < 6; ++v)
+    for (int v = 0; v < numIrVariants; ++v)
     {
         const auto& ir = irs[(size_t) v];
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/IrVariant.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -12,8 +14,11 @@ class SlotConvolver;
 
 /** What a set plays: the six variants, then two weighted sums of them (one
     that plays while the other is formed for new weights). */
-inline constexpr int numSlotKinds = 8;
-inline constexpr int firstSumKind = 6;
+inline constexpr int firstSumKind = numIrVariants;
+inline constexpr int numSetKinds = numIrVariants + 2;
+
+/** A slot convolver plays mono or stereo. */
+inline constexpr int maxConvolverChannels = 2;
 
 /** How a slot convolver cuts its IRs. The head runs in partitions of
     headSize, one per host block at most, with no latency: every block
@@ -55,7 +60,7 @@ public:
         channels (a channel a variant lacks is taken from its first). The IRs
         are resampled to the layout's rate as JUCE's convolution resamples
         them, with the same gain of fileRate over the processing rate. */
-    SlotIrSet (const std::array<juce::AudioBuffer<float>, 6>& variants, double fileRate, const ConvolverLayout& layout);
+    SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layout);
 
     const ConvolverLayout& getLayout() const noexcept { return layout; }
     int getLength() const noexcept { return length; }
@@ -81,8 +86,8 @@ private:
     std::vector<float> data;
 
     // The weighted sums, written by the audio thread as it forms them.
-    std::array<std::array<float, 6>, 2> formedWeights {};
-    std::array<bool, 2> formed {};
+    std::array<std::array<float, numIrVariants>, numSetKinds - firstSumKind> formedWeights {};
+    std::array<bool, numSetKinds - firstSumKind> formed {};
 };
 
 /** JUCE's resampling of an IR to the processing rate, gain included. */

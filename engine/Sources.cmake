@@ -15,6 +15,9 @@ set(HOLLVANE_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SlotBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotIrSet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotConvolver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MorphPlan.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SetCrossfade.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IrSetHandOver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SlotLoader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioPath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetLibrary.cpp

@@ -1,3 +1,4 @@
+#include "engine/DspMath.h"
 #include "engine/RefineDesign.h"
 
 #include <gtest/gtest.h>

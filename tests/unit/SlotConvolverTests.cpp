@@ -3,6 +3,8 @@
 // IR set, for host blocks of several sizes and IRs around the partitions'
 // edges.
 
+#include "engine/IrSetHandOver.h"
+#include "engine/SetCrossfade.h"
 #include "engine/SlotConvolver.h"
 
 #include <gtest/gtest.h>
@@ -622,4 +624,98 @@ TEST (SlotConvolver, ASetInstalledOutrightIsNotFadedOverByOnePostedBefore)
     const auto run = play (conv, x, { 64 }, [] (int) { return unitAsk (0); });
     expectClose (run.out, direct (x, fresh, unitWeight (0)), 2.0e-5, "fresh set only");
     EXPECT_FALSE (conv.changeInFlight());
+}
+
+TEST (SetCrossfade, TheOutgoingSetFallsLinearlyToSilenceOver50ms)
+{
+    struct Case
+    {
+        double sampleRate;
+        int fadeSamples; // 50 ms
+    };
+
+    for (const auto& c : { Case { 44100.0, 2205 }, Case { 48000.0, 2400 }, Case { 96000.0, 4800 } })
+    {
+        SCOPED_TRACE (c.sampleRate);
+        constexpr int block = 64;
+        SetCrossfade crossfade;
+        crossfade.prepare (c.sampleRate, block, 2);
+        crossfade.start();
+
+        // The incoming set plays 0 and the outgoing 1 (left) and -2 (right):
+        // the mix is the outgoing set's gain, sample by sample.
+        std::array<std::vector<float>, 2> incoming { std::vector<float> (block), std::vector<float> (block) };
+        std::array<float*, 2> in { incoming[0].data(), incoming[1].data() };
+        int done = 0;
+
+        while (done < c.fadeSamples + block)
+        {
+            ASSERT_EQ (crossfade.hasFaded(), done >= c.fadeSamples) << "after " << done << " samples";
+
+            std::fill (incoming[0].begin(), incoming[0].end(), 0.0f);
+            std::fill (incoming[1].begin(), incoming[1].end(), 0.0f);
+            auto outgoing = crossfade.outgoing (2);
+            std::fill (outgoing[0], outgoing[0] + block, 1.0f);
+            std::fill (outgoing[1], outgoing[1] + block, -2.0f);
+            crossfade.mix (in.data(), 2, block);
+
+            for (int i = 0; i < block; ++i)
+            {
+                const int n = done + i + 1; // the first sample is already below 1
+                const float gain = n >= c.fadeSamples ? 0.0f : 1.0f - (float) n / (float) c.fadeSamples;
+                // The ramp steps in single precision: over 4800 steps it drifts by up to about 3e-4.
+                ASSERT_NEAR (incoming[0][(size_t) i], gain, 5.0e-4f) << "sample " << n;
+                ASSERT_NEAR (incoming[1][(size_t) i], -2.0f * gain, 1.0e-3f) << "sample " << n;
+            }
+
+            done += block;
+        }
+
+        crossfade.stop();
+        EXPECT_FALSE (crossfade.isRunning());
+        EXPECT_FALSE (crossfade.hasFaded());
+    }
+}
+
+TEST (IrSetHandOver, ASetRetiredBeforeTheLastIsCollectedWaitsAndHoldsBackTheNextSet)
+{
+    const auto layout = layoutFor (rate, 64, 1);
+    const auto set = [&] (int seed) { return std::make_unique<SlotIrSet> (makeVariants (300, 1, seed), rate, layout); };
+    IrSetHandOver handOver;
+
+    auto first = set (1), second = set (2);
+    const auto* firstSet = first.get();
+    const auto* secondSet = second.get();
+
+    // The audio thread hands back two sets in a row; nobody collects the first yet.
+    handOver.retire (std::move (first));
+    handOver.retire (std::move (second));
+    handOver.endBlock (false);
+
+    EXPECT_TRUE (handOver.holdsRetiredSet()) << "the second waits in the audio thread's hands";
+    EXPECT_TRUE (handOver.changeInFlight()) << "a watcher must come back for the second";
+
+    handOver.retireKeptSet();
+    EXPECT_TRUE (handOver.holdsRetiredSet()) << "the way back is still taken";
+
+    EXPECT_EQ (handOver.collectRetired().get(), firstSet);
+    handOver.retireKeptSet();
+    EXPECT_FALSE (handOver.holdsRetiredSet());
+    EXPECT_EQ (handOver.collectRetired().get(), secondSet);
+    handOver.endBlock (false);
+    EXPECT_FALSE (handOver.changeInFlight());
+
+    // Posting over a set the audio thread never took gives that set back.
+    auto third = set (3);
+    const auto* thirdSet = third.get();
+    EXPECT_EQ (handOver.post (std::move (third)), nullptr);
+    EXPECT_TRUE (handOver.changeInFlight());
+    EXPECT_EQ (handOver.post (set (4)).get(), thirdSet);
+
+    const auto taken = handOver.takePosted();
+    EXPECT_NE (taken, nullptr);
+    EXPECT_FALSE (handOver.hasPosted());
+    EXPECT_TRUE (handOver.changeInFlight()) << "taken, but not yet playing";
+    handOver.endBlock (false);
+    EXPECT_FALSE (handOver.changeInFlight());
 }
