@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace hollvane;
 
@@ -46,25 +49,36 @@ namespace
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), kept));
     }
 
-    /** Where an Ogg stream's first page of audio begins: after the pages
-        of its headers, the first page with a granule position. */
-    size_t firstAudioPageOf (const juce::MemoryBlock& ogg)
+    /** The pages of an Ogg stream: where each begins and how long it is. */
+    std::vector<std::pair<size_t, size_t>> oggPagesOf (const juce::MemoryBlock& ogg)
     {
         const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
+        std::vector<std::pair<size_t, size_t>> pages;
 
         for (size_t page = 0; page + 27 <= ogg.getSize();)
         {
-            if (juce::ByteOrder::littleEndianInt64 (bytes + page + 6) != 0)
-                return page;
-
             const size_t segments = bytes[page + 26];
             size_t length = 27 + segments;
 
             for (size_t s = 0; s < segments; ++s)
                 length += bytes[page + 27 + s];
 
+            pages.emplace_back (page, length);
             page += length;
         }
+
+        return pages;
+    }
+
+    /** Where an Ogg stream's first page of audio begins: after the pages
+        of its headers, the first page with a granule position. */
+    size_t firstAudioPageOf (const juce::MemoryBlock& ogg)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
+
+        for (const auto& [start, length] : oggPagesOf (ogg))
+            if (juce::ByteOrder::littleEndianInt64 (bytes + start + 6) != 0)
+                return start;
 
         return ogg.getSize();
     }
@@ -115,27 +129,6 @@ namespace
         return result;
     }
 
-    /** The pages of an Ogg stream: where each begins and how long it is. */
-    std::vector<std::pair<size_t, size_t>> oggPagesOf (const juce::MemoryBlock& ogg)
-    {
-        const auto* bytes = static_cast<const juce::uint8*> (ogg.getData());
-        std::vector<std::pair<size_t, size_t>> pages;
-
-        for (size_t page = 0; page + 27 <= ogg.getSize();)
-        {
-            const size_t segments = bytes[page + 26];
-            size_t length = 27 + segments;
-
-            for (size_t s = 0; s < segments; ++s)
-                length += bytes[page + 27 + s];
-
-            pages.emplace_back (page, length);
-            page += length;
-        }
-
-        return pages;
-    }
-
     /** The Ogg stream without the page in the middle of its audio: what is
         left holds a hole, and a last page that still names the full length. */
     juce::MemoryBlock withTheMiddlePageLeftOut (const juce::MemoryBlock& ogg)
@@ -148,7 +141,12 @@ namespace
             if (page.first >= firstAudio)
                 audioPages.push_back (page);
 
-        EXPECT_GE (audioPages.size(), 3u);
+        if (audioPages.size() < 3)
+        {
+            ADD_FAILURE() << "too few pages of audio to leave one out";
+            return ogg;
+        }
+
         const auto [start, length] = audioPages[audioPages.size() / 2];
         juce::MemoryBlock result (ogg);
         result.removeSection (start, length);
@@ -364,7 +362,8 @@ TEST (HostileIrFiles, AFileReplacedWhileItLoadsLoadsAsOneWholeVersionOrNotAtAll)
     // renaming over it. Here a whole file and a damaged one take turns
     // while it loads again and again: a load may fail, but one that
     // succeeds gives the whole file's samples, never the damaged one's with
-    // silence where its audio is missing.
+    // silence where its audio is missing, nor the start of the whole one
+    // cut where the damaged one, shorter, ends.
     struct Case
     {
         const char* what;
