@@ -288,6 +288,46 @@ TEST_F (IrFileTest, OfAFileLargerThanWhatIsReadTheFirstTwoSecondsLoadOrNothing)
     }
 }
 
+TEST_F (IrFileTest, BytesInMemoryReadAsAFileOfTheirName)
+{
+    const auto file = writeTones ("cab.flac", 2, 4800);
+    const auto bytes = bytesOf (file);
+    const juce::MemoryBlock firstHalf (bytes.getData(), bytes.getSize() / 2);
+
+    IrFileContents fromFile;
+    juce::String error;
+    ASSERT_TRUE (readIrFile (formats, file, fromFile, error)) << error;
+
+    struct Case { const char* name; const juce::MemoryBlock& bytes; const char* message; };
+    const Case cases[] = {
+        { "cab.flac", bytes, "" },
+        { "CAB.Flac", bytes, "" },
+        { "cab.wav", bytes, "Unsupported audio file" },
+        { "cab", bytes, "Unsupported audio file" },
+        { "cab.flac", firstHalf, "Could not read impulse" },
+    };
+
+    for (const auto& c : cases)
+    {
+        IrFileContents contents;
+        error.clear();
+        const bool read = readIrFromMemory (formats, c.bytes, c.name, contents, error);
+        const bool shouldRead = juce::String (c.message).isEmpty();
+        EXPECT_EQ (read, shouldRead) << c.name;
+        EXPECT_EQ (error, c.message) << c.name;
+
+        if (read && shouldRead)
+        {
+            ASSERT_EQ (contents.samples.getNumSamples(), fromFile.samples.getNumSamples()) << c.name;
+            EXPECT_EQ (contents.sampleRate, fromFile.sampleRate) << c.name;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < fromFile.samples.getNumSamples(); ++i)
+                    ASSERT_EQ (contents.samples.getSample (ch, i), fromFile.samples.getSample (ch, i)) << c.name;
+        }
+    }
+}
+
 TEST_F (IrFileTest, AnEmptyFileThatOpensIsStoredButKeepsThePlayingIr)
 {
     ASSERT_TRUE (processor.loadIrFile (0, writeTones ("playing.wav", 1, 1000), nullptr, false));
