@@ -66,13 +66,13 @@ namespace
 
     /** Frames the file's bytes can hold when its samples are stored plainly;
         for compressed formats the two-second and frame limits bound it. */
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    juce::int64 framesTheBytesCanHold (const juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
     {
         if (! storesPlainSamples (reader))
             return maxIrFrames;
 
         const auto bytesPerFrame = (juce::int64) std::max (1u, reader.bitsPerSample / 8) * std::max (1u, reader.numChannels);
-        return file.getSize() / bytesPerFrame;
+        return (juce::int64) bytes.getSize() / bytesPerFrame;
     }
 
     /** Whether every sample is a number the engine can work with. A float
@@ -91,7 +91,121 @@ namespace
 
         return true;
     }
+
+    /** Whether a format takes a file of the name, by its extension, as
+        JUCE's File::hasFileExtension compares them. */
+    bool formatTakesName (const juce::AudioFormat& format, const juce::String& fileName)
+    {
+        for (const auto& extension : format.getFileExtensions())
+            if (fileName.endsWithIgnoreCase (extension.startsWithChar ('.') ? extension : "." + extension))
+                return true;
+
+        return false;
+    }
+
+    /** The bytes of a file as a stream that notes any read that runs past
+        their end. */
+    class ByteStream : public juce::MemoryInputStream
+    {
+    public:
+        explicit ByteStream (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes, false) {}
+
+        int read (void* destination, int howMany) override
+        {
+            const int count = juce::MemoryInputStream::read (destination, howMany);
+            ranPastTheEnd = ranPastTheEnd || count < howMany;
+            return count;
+        }
+
+        bool ranPastTheEnd = false;
+    };
+
+    /** A reader of the bytes from the first format, in the manager's order,
+        that takes the name and opens them, as the manager picks one for a
+        file; the stream it reads through, or null when none does. */
+    std::unique_ptr<juce::AudioFormatReader> readerFor (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes,
+                                                       const juce::String& fileName, ByteStream*& stream)
+    {
+        for (auto* format : formats)
+        {
+            if (! formatTakesName (*format, fileName))
+                continue;
+
+            auto candidate = std::make_unique<ByteStream> (bytes);
+            auto* const candidateStream = candidate.get();
+
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (candidate.release(), true) })
+            {
+                stream = candidateStream;
+                return reader;
+            }
+        }
+
+        return nullptr;
+    }
+
+    bool readIrBytes (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes, bool wholeFile,
+                      const juce::String& fileName, IrFileContents& result, juce::String& error)
+    {
+        ByteStream* stream = nullptr;
+        const auto reader = readerFor (formats, bytes, fileName, stream);
+
+        if (reader == nullptr || ! hasReadableSampleWidth (*reader))
+        {
+            error = "Unsupported audio file";
+            return false;
+        }
+
+        const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+        const double rate = reader->sampleRate;
+
+        // Two seconds of the file's own rate, worked out in 64 bits: a header can
+        // claim any rate and any length.
+        const auto twoSeconds = rate > 0.0 && std::isfinite (rate) ? (juce::int64) std::min (rate * 2.0, (double) maxIrFrames) : 0;
+        const auto frames = std::max<juce::int64> (0, std::min ({ reader->lengthInSamples, twoSeconds, maxIrFrames,
+                                                                  framesTheBytesCanHold (*reader, bytes) }));
+
+        // JUCE's readers of compressed formats stand in silence for what they
+        // cannot decode; a file cut short must not load as a silent cabinet.
+        // Nor one cut before its first audio, which JUCE reads as no samples.
+        // The count runs over the very bytes JUCE decodes below.
+        if (const auto decoded = framesThatDecode (bytes, reader->getFormatName(), frames);
+            decoded >= 0 && (decoded < frames || frames == 0))
+        {
+            error = "Could not read impulse";
+            return false;
+        }
+
+        juce::AudioBuffer<float> samples (channels, (int) frames);
+        samples.clear();
+        stream->ranPastTheEnd = false;
+
+        if (frames > 0 && ! reader->read (&samples, 0, (int) frames, 0, true, channels == 2))
+        {
+            error = "Could not read impulse";
+            return false;
+        }
+
+        // Only the start of a long file is in memory: plain samples that lie
+        // beyond it would come as silence. (What a codec decodes from it was
+        // counted above.)
+        if ((! wholeFile && storesPlainSamples (*reader) && stream->ranPastTheEnd) || ! holdsPlayableSamples (samples))
+        {
+            error = "Could not read impulse";
+            return false;
+        }
+
+        result.samples = std::move (samples);
+        result.sampleRate = rate;
+        return true;
+    }
 } // namespace
+
+bool readIrFromMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes, const juce::String& fileName,
+                       IrFileContents& result, juce::String& error)
+{
+    return readIrBytes (formats, bytes, true, fileName, result, error);
+}
 
 bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFileContents& result, juce::String& error)
 {
@@ -101,58 +215,19 @@ bool readIrFile (juce::AudioFormatManager& formats, const juce::File& file, IrFi
         return false;
     }
 
-    // A FIFO or a device would block the reader, or never end.
-    if (! isRegularFile (file))
+    // Read once: a file replaced while it loads (by a sync client, or a
+    // download that finishes) must not have one version checked and
+    // another decoded. Only regular files are read, since a FIFO or a
+    // device would block the read, or never end.
+    const auto start = readRegularFileStart (file, maxIrBytesRead);
+
+    if (! start.has_value())
     {
         error = "Unsupported audio file";
         return false;
     }
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr || ! hasReadableSampleWidth (*reader))
-    {
-        error = "Unsupported audio file";
-        return false;
-    }
-
-    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
-    const double rate = reader->sampleRate;
-
-    // Two seconds of the file's own rate, worked out in 64 bits: a header can
-    // claim any rate and any length.
-    const auto twoSeconds = rate > 0.0 && std::isfinite (rate) ? (juce::int64) std::min (rate * 2.0, (double) maxIrFrames) : 0;
-    const auto frames = std::max<juce::int64> (0, std::min ({ reader->lengthInSamples, twoSeconds, maxIrFrames,
-                                                              framesTheFileCanHold (*reader, file) }));
-
-    // JUCE's readers of compressed formats stand in silence for what they
-    // cannot decode; a file cut short must not load as a silent cabinet.
-    // Nor one cut before its first audio, which JUCE reads as no samples.
-    if (const auto decoded = framesThatDecode (file, reader->getFormatName(), frames);
-        decoded >= 0 && (decoded < frames || frames == 0))
-    {
-        error = "Could not read impulse";
-        return false;
-    }
-
-    juce::AudioBuffer<float> samples (channels, (int) frames);
-    samples.clear();
-
-    if (frames > 0 && ! reader->read (&samples, 0, (int) frames, 0, true, channels == 2))
-    {
-        error = "Could not read impulse";
-        return false;
-    }
-
-    if (! holdsPlayableSamples (samples))
-    {
-        error = "Could not read impulse";
-        return false;
-    }
-
-    result.samples = std::move (samples);
-    result.sampleRate = rate;
-    return true;
+    return readIrBytes (formats, start->bytes, start->wholeFile, file.getFileName(), result, error);
 }
 
 } // namespace hollvane

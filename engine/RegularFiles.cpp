@@ -5,6 +5,11 @@
 namespace hollvane
 {
 
+namespace
+{
+    constexpr int chunkBytes = 1 << 16;
+} // namespace
+
 bool isRegularFile (const juce::File& file)
 {
     if (file == juce::File())
@@ -14,9 +19,9 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes)
+std::optional<FileStart> readRegularFileStart (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! isRegularFile (file) || file.getSize() > maxBytes)
+    if (! isRegularFile (file))
         return std::nullopt;
 
     juce::FileInputStream in (file);
@@ -24,13 +29,50 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::
     if (! in.openedOk())
         return std::nullopt;
 
-    juce::MemoryBlock bytes;
+    FileStart start;
 
-    // One byte more than allowed tells a file that grew past the bound.
-    if (in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1) > (size_t) maxBytes)
+    {
+        // Read until the end of what was opened. JUCE's own helpers size
+        // the read by the path's length at that moment, which is another
+        // file's once this one has been replaced, and would cut it short.
+        juce::MemoryOutputStream out (start.bytes, false);
+        juce::HeapBlock<char> chunk (chunkBytes);
+
+        // One byte more than asked for tells a file that holds more, even
+        // one that grew since it was opened.
+        for (juce::int64 total = 0; total <= maxBytes;)
+        {
+            const auto got = in.read (chunk, (int) std::min<juce::int64> (chunkBytes, maxBytes + 1 - total));
+
+            if (got <= 0)
+                break;
+
+            out.write (chunk, (size_t) got);
+            total += got;
+        }
+    }
+
+    if ((juce::int64) start.bytes.getSize() > maxBytes)
+    {
+        start.bytes.setSize ((size_t) maxBytes);
+        start.wholeFile = false;
+    }
+
+    return start;
+}
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes)
+{
+    // Refused before anything is read when the file is already too large.
+    if (! isRegularFile (file) || file.getSize() > maxBytes)
         return std::nullopt;
 
-    return bytes;
+    auto start = readRegularFileStart (file, maxBytes);
+
+    if (! start.has_value() || ! start->wholeFile)
+        return std::nullopt;
+
+    return std::move (start->bytes);
 }
 
 } // namespace hollvane

@@ -40,6 +40,41 @@ namespace
         return out.getMemoryBlock();
     }
 
+    /** A 16-bit stereo 48 kHz RIFF/WAVE file whose samples follow a "JUNK"
+        chunk of junkBytes (none when 0), holding frames of a pattern that never repeats
+        within two seconds. */
+    juce::MemoryBlock wavAfterJunk (juce::uint32 junkBytes, juce::uint32 frames)
+    {
+        const juce::uint32 dataBytes = frames * 4;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + 24 + (junkBytes > 0 ? 8 + junkBytes : 0) + 8 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (48000);
+        out.writeInt (48000 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+
+        // JUCE's reader stops at an empty chunk it does not know.
+        if (junkBytes > 0)
+        {
+            out.write ("JUNK", 4);
+            out.writeInt ((int) junkBytes);
+            out.writeRepeatedByte (0, junkBytes);
+        }
+
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+
+        for (juce::uint32 i = 0; i < 2 * frames; ++i)
+            out.writeShort ((short) ((i * 7919u) % 60000u - 30000u));
+
+        return out.getMemoryBlock();
+    }
+
     class IrFileTest : public testing::Test
     {
     protected:
@@ -205,6 +240,91 @@ TEST_F (IrFileTest, HeadersThatClaimMoreThanTheFileHoldsAreBounded)
         EXPECT_LE (contents.samples.getNumSamples(), c.expectedFrames) << c.name;
         EXPECT_LE (contents.samples.getNumSamples(), (int) maxIrFrames) << c.name;
         EXPECT_TRUE (processor.loadIrFile (0, file, nullptr, false)) << c.name;
+    }
+}
+
+TEST_F (IrFileTest, OfAFileLargerThanWhatIsReadTheFirstTwoSecondsLoadOrNothing)
+{
+    // Only the first maxIrBytesRead of a file are read. A long recording
+    // still gives its first two seconds; a file whose first two seconds
+    // begin too late to lie within that is refused, not loaded with
+    // silence where the samples were not read.
+    const auto room = (juce::uint32) maxIrBytesRead;
+
+    struct Case { const char* name; juce::uint32 junkBytes, frames; bool loads; };
+    const Case cases[] = {
+        { "a long recording", 0, room / 4 + 100000, true },
+        { "two seconds that end past what is read", room - 200000, 96000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = fileNamed (juce::String (c.name) + ".wav");
+        const auto bytes = wavAfterJunk (c.junkBytes, c.frames);
+        ASSERT_GT ((juce::int64) bytes.getSize(), maxIrBytesRead) << c.name;
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << c.name;
+
+        IrFileContents contents;
+        juce::String error;
+        ASSERT_EQ (readIrFile (formats, file, contents, error), c.loads) << c.name << ": " << error;
+
+        if (! c.loads)
+        {
+            EXPECT_EQ (error, "Could not read impulse") << c.name;
+            continue;
+        }
+
+        // What JUCE's reader gives when it reads the file itself.
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> expected (2, 96000);
+        ASSERT_TRUE (reader->read (&expected, 0, 96000, 0, true, true));
+
+        ASSERT_EQ (contents.samples.getNumSamples(), 96000) << c.name;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 96000; ++i)
+                ASSERT_EQ (contents.samples.getSample (ch, i), expected.getSample (ch, i)) << c.name << " at " << ch << ", " << i;
+    }
+}
+
+TEST_F (IrFileTest, BytesInMemoryReadAsAFileOfTheirName)
+{
+    const auto file = writeTones ("cab.flac", 2, 4800);
+    const auto bytes = bytesOf (file);
+    const juce::MemoryBlock firstHalf (bytes.getData(), bytes.getSize() / 2);
+
+    IrFileContents fromFile;
+    juce::String error;
+    ASSERT_TRUE (readIrFile (formats, file, fromFile, error)) << error;
+
+    struct Case { const char* name; const juce::MemoryBlock& bytes; const char* message; };
+    const Case cases[] = {
+        { "cab.flac", bytes, "" },
+        { "CAB.Flac", bytes, "" },
+        { "cab.wav", bytes, "Unsupported audio file" },
+        { "cab", bytes, "Unsupported audio file" },
+        { "cab.flac", firstHalf, "Could not read impulse" },
+    };
+
+    for (const auto& c : cases)
+    {
+        IrFileContents contents;
+        error.clear();
+        const bool read = readIrFromMemory (formats, c.bytes, c.name, contents, error);
+        const bool shouldRead = juce::String (c.message).isEmpty();
+        EXPECT_EQ (read, shouldRead) << c.name;
+        EXPECT_EQ (error, c.message) << c.name;
+
+        if (read && shouldRead)
+        {
+            ASSERT_EQ (contents.samples.getNumSamples(), fromFile.samples.getNumSamples()) << c.name;
+            EXPECT_EQ (contents.sampleRate, fromFile.sampleRate) << c.name;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < fromFile.samples.getNumSamples(); ++i)
+                    ASSERT_EQ (contents.samples.getSample (ch, i), fromFile.samples.getSample (ch, i)) << c.name;
+        }
     }
 }
 

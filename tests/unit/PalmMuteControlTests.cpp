@@ -192,5 +192,9 @@ TEST (FilterChainPalmMute, ListensToTheDetectorWhenItCoversTheBlock)
         EXPECT_LT (reducedBy (0), c.leftReduced ? 12.01 : 0.01) << c.name;
         EXPECT_GT (reducedBy (1), c.rightReduced ? 9.0 : -0.01) << c.name;
         EXPECT_LT (reducedBy (1), c.rightReduced ? 12.01 : 0.01) << c.name;
+
+        // The figure the editor shows is the larger of the two channels'
+        // reductions: the full range when either or both are reduced.
+        EXPECT_NEAR (chain.published(), c.leftReduced || c.rightReduced ? 12.0f : 0.0f, 0.01f) << c.name;
     }
 }

@@ -177,6 +177,16 @@ TEST (SlotOnset, FirstSampleOfTheChannelMeanReachingTwelvePercentOfItsEarlyPeak)
     cancelling.setSample (1, 10, -1.0f);
     cancelling.setSample (0, 20, 0.5f);
 
+    // At 48 kHz, 85 to 170 ms of silence before the cabinet.
+    const auto onsetAt = [] (int position)
+    {
+        auto ir = silence (1, 12000);
+        ir.setSample (0, position, 0.05f);
+        ir.setSample (0, position + 3, -0.4f);
+        return ir;
+    };
+    const auto onsetAt4096 = onsetAt (4096), onsetAt6000 = onsetAt (6000), onsetAt8191 = onsetAt (8191);
+
     auto tiny = silence (1, 100);
     juce::FloatVectorOperations::fill (tiny.getWritePointer (0), 1.0e-10f, 100);
 
@@ -195,6 +205,9 @@ TEST (SlotOnset, FirstSampleOfTheChannelMeanReachingTwelvePercentOfItsEarlyPeak)
         { "12 % of the peak counts, a little less does not", exactlyTwelvePercent, 50 },
         { "only the first 8192 samples are searched", latePeak, 500 },
         { "silence within the first 8192 samples", onlyLate, 0 },
+        { "onset at 4096", onsetAt4096, 4096 },
+        { "onset at 6000", onsetAt6000, 6000 },
+        { "onset at the last sample searched", onsetAt8191, 8191 },
         { "channel mean", cancelling, 20 },
         { "peak at the silence floor", tiny, 0 },
         { "silence", quiet, 0 },
@@ -236,6 +249,34 @@ TEST (SlotAlignment, FindsLagAndPolarityOfACopyOfA)
         EXPECT_EQ (alignment.lag, c.lag);
         EXPECT_EQ (alignment.invert, c.invert);
         EXPECT_FLOAT_EQ (alignment.correlation, c.correlation);
+    }
+}
+
+TEST (SlotAlignment, LinesUpACopyOfAWhoseOnsetComesLate)
+{
+    // B is A behind 85 to 170 ms of silence at 48 kHz (its onset at sample
+    // 4096 to 8191, still inside the onset search): lined up against A, it
+    // lands back on A.
+    const auto a = cabinetIr (2, 16384, 100, 23);
+    const int onsetA = findOnset (a);
+
+    struct Case { int onsetB; float polarity; };
+    const Case cases[] = { { 4096, 1.0f }, { 6000, -1.0f }, { 8191, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("B's onset at " + std::to_string (c.onsetB));
+        const int delay = c.onsetB - onsetA;
+        auto b = moved (a, delay, c.polarity);
+        ASSERT_EQ (findOnset (b), c.onsetB);
+
+        const auto alignment = findAlignment (a, b);
+        EXPECT_EQ (alignment.lag, delay);
+        EXPECT_EQ (alignment.invert, c.polarity < 0.0f);
+        EXPECT_FLOAT_EQ (alignment.correlation, c.polarity);
+
+        shiftAndInvert (b, alignment.lag, alignment.invert);
+        expectBuffersNear (b, moved (moved (a, delay), -delay), 0.0f);
     }
 }
 

@@ -129,7 +129,9 @@ TEST (FilterChainStereo, MonoMakerKeepsItsDesignForMovesUpTo10mHz)
 TEST (FilterChainStereo, WidthBlendsTheChannels)
 {
     struct Case { float width; float own, other; };
-    const Case cases[] = { { 0.0f, 0.5f, 0.5f }, { -20.0f, 0.5f, 0.5f }, { 50.0f, 0.75f, 0.25f } };
+    // Just below 100 % the channels still blend: a = (1 + 0.995) / 2 and
+    // b = (1 - 0.995) / 2; only 100 % itself passes them unchanged.
+    const Case cases[] = { { 0.0f, 0.5f, 0.5f }, { -20.0f, 0.5f, 0.5f }, { 50.0f, 0.75f, 0.25f }, { 99.5f, 0.9975f, 0.0025f } };
 
     for (const auto& c : cases)
     {
@@ -144,8 +146,12 @@ TEST (FilterChainStereo, WidthBlendsTheChannels)
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
             const float l = input.getSample (0, i), r = input.getSample (1, i);
-            ASSERT_FLOAT_EQ (audio.getSample (0, i), c.own * l + c.other * r) << c.width << ", " << i;
-            ASSERT_FLOAT_EQ (audio.getSample (1, i), c.own * r + c.other * l) << c.width << ", " << i;
+            // Within a millionth of the two terms: the float rounding of the
+            // percentage and of a sum that may cancel, far below the 0.25 %
+            // of the other channel that 99.5 % blends in.
+            const auto within = [] (float x, float y) { return 1.0e-6f * (std::abs (x) + std::abs (y)); };
+            ASSERT_NEAR (audio.getSample (0, i), c.own * l + c.other * r, within (c.own * l, c.other * r)) << c.width << ", " << i;
+            ASSERT_NEAR (audio.getSample (1, i), c.own * r + c.other * l, within (c.own * r, c.other * l)) << c.width << ", " << i;
         }
     }
 }
