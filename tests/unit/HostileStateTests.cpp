@@ -13,6 +13,7 @@
 #include "support/HostileXml.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
+#include "support/TwoIrProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -41,23 +42,25 @@ namespace
         return names.joinIntoString (" | ");
     }
 
-    class HostileStateTest : public testing::Test
+    class HostileStateTest : public TwoIrProcessorTest
     {
     protected:
-        void SetUp() override
+        /** Hands the text over as a host state and as a preset file: the
+            state is left as it was both times, and the preset load fails
+            with the message. */
+        void expectNoChangeAsStateOrPreset (const juce::String& text, const juce::String& presetError, const char* what)
         {
-            processor.prepareToPlay (rate, 256);
-            audio_files::write (irA, harness::decayingIr (3000, 1, 2), rate, 24);
-            audio_files::write (irB, harness::decayingIr (2500, 2, 3), rate, 24);
-            ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
-            ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
-        }
+            const auto blob = blobOfText (text);
+            const auto before = state();
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_EQ (state(), before) << what;
 
-        juce::MemoryBlock state()
-        {
-            juce::MemoryBlock blob;
-            processor.getStateInformation (blob);
-            return blob;
+            const auto presetFile = files.get().getChildFile ("hostile.hvpreset");
+            ASSERT_TRUE (presetFile.replaceWithText (text));
+            juce::String error;
+            EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << what;
+            EXPECT_EQ (error, presetError) << what;
+            EXPECT_EQ (state(), before) << what;
         }
 
         juce::String stateText()
@@ -65,11 +68,6 @@ namespace
             const auto blob = state();
             return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize())->toString();
         }
-
-        FreshHome home;
-        TempFolder files, commonData;
-        const juce::File irA = files.get().getChildFile ("cab A.wav"), irB = files.get().getChildFile ("cab B.wav");
-        HollvaneAudioProcessor processor { commonData.get() };
     };
 } // namespace
 
@@ -86,12 +84,12 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
         { "a document type before our own state", "<?xml version=\"1.0\"?>\n<!DOCTYPE HollvaneState>\n" + valid.fromFirstOccurrenceOf ("?>", false, false).trim() },
         { "a harmless entity", "<!DOCTYPE HollvaneState [<!ENTITY e \"x\">]><HollvaneState irA=\"&e;\"/>" },
         { "entities that expand ten to the tenth times", [] {
-              juce::String dtd ("<!DOCTYPE HollvaneState [<!ENTITY e0 \"lol\">");
+              juce::String laughs ("<!DOCTYPE HollvaneState [<!ENTITY e0 \"lol\">");
 
               for (int i = 1; i <= 10; ++i)
-                  dtd << "<!ENTITY e" << i << " \"" << juce::String::repeatedString ("&e" + juce::String (i - 1) + ";", 10) << "\">";
+                  laughs << "<!ENTITY e" << i << " \"" << juce::String::repeatedString ("&e" + juce::String (i - 1) + ";", 10) << "\">";
 
-              return dtd + "]><HollvaneState irA=\"&e10;\"/>";
+              return laughs + "]><HollvaneState irA=\"&e10;\"/>";
           }() },
         { "100,000 nested elements", nested (100000) },
         { "800,000 attributes", manyAttributes (800000) },
@@ -126,19 +124,8 @@ TEST_F (HostileStateTest, XmlShapedToBreakTheParserIsRefusedAsStateAndAsPreset)
 
         EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
 
-        if (! outcome.passed())
-            continue;
-
-        const auto before = state();
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (state(), before) << c.what;
-
-        const auto presetFile = files.get().getChildFile ("hostile.hvpreset");
-        ASSERT_TRUE (presetFile.replaceWithText (c.text));
-        juce::String error;
-        EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << c.what;
-        EXPECT_EQ (error, "Invalid preset") << c.what;
-        EXPECT_EQ (state(), before) << c.what;
+        if (outcome.passed())
+            expectNoChangeAsStateOrPreset (c.text, "Invalid preset", c.what);
     }
 
     // Our own documents pass: the state, and a preset carrying it.
@@ -234,19 +221,8 @@ TEST_F (HostileStateTest, TextAfterAProcessingInstructionInsideAnElementIsNoStat
 
         EXPECT_TRUE (outcome.passed()) << c.what << ": " << outcome;
 
-        if (! outcome.passed())
-            continue;
-
-        const auto before = state();
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (state(), before) << c.what;
-
-        const auto presetFile = files.get().getChildFile ("text.hvpreset");
-        ASSERT_TRUE (presetFile.replaceWithText (c.text));
-        juce::String error;
-        EXPECT_FALSE (processor.loadPreset (presetFile, &error)) << c.what;
-        EXPECT_EQ (error, "Not a Hollvane preset") << c.what;
-        EXPECT_EQ (state(), before) << c.what;
+        if (outcome.passed())
+            expectNoChangeAsStateOrPreset (c.text, "Not a Hollvane preset", c.what);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "support/FreshHome.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempFolder.h"
+#include "support/TwoIrProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ using namespace hollvane;
 
 namespace
 {
-    constexpr double rate = 48000.0;
 
     juce::MemoryBlock bytesOf (const juce::String& text, bool asUtf16 = false, bool byteOrderMark = false,
                                bool bigEndian = false)
@@ -88,30 +88,7 @@ namespace
         return root;
     }
 
-    class UntrustedXmlPresetTest : public testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            processor.prepareToPlay (rate, 256);
-            audio_files::write (irA, harness::decayingIr (3000, 1, 2), rate, 24);
-            audio_files::write (irB, harness::decayingIr (2500, 2, 3), rate, 24);
-            ASSERT_TRUE (processor.loadIrFile (0, irA, nullptr, false));
-            ASSERT_TRUE (processor.loadIrFile (1, irB, nullptr, false));
-        }
-
-        juce::MemoryBlock state()
-        {
-            juce::MemoryBlock blob;
-            processor.getStateInformation (blob);
-            return blob;
-        }
-
-        FreshHome home;
-        TempFolder files, commonData;
-        const juce::File irA = files.get().getChildFile ("cab A.wav"), irB = files.get().getChildFile ("cab B.wav");
-        HollvaneAudioProcessor processor { commonData.get() };
-    };
+    using UntrustedXmlPresetTest = TwoIrProcessorTest;
 } // namespace
 
 TEST (UntrustedXml, AWellFormedDocumentReadsToTheTreeJucesReaderMakes)
