@@ -147,5 +147,39 @@ namespace harness
             juce::String error;
             ASSERT_TRUE (slots.loadIrFile (slot, file, &error, absolute)) << error;
         }
+
+        /** An impulse on both channels through one of a slot's variants
+            alone, weighed 1 at every sample, played between blocks. */
+        juce::AudioBuffer<float> impulseThrough (hollvane::ConvolverBank& bank, int variant, int length)
+        {
+            juce::AudioBuffer<float> audio (2, length), out (2, 256);
+            audio.clear();
+
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                audio.setSample (c, 0, 1.0f);
+
+            std::array<std::vector<float>, hollvane::numIrVariants> weight;
+            hollvane::SlotConvolver::BlockWeights weights;
+
+            for (size_t v = 0; v < weight.size(); ++v)
+            {
+                weight[v].assign (256, (int) v == variant ? 1.0f : 0.0f);
+                weights.perSample[v] = weight[v].data();
+            }
+
+            const juce::ScopedLock sl (betweenBlocks);
+
+            for (int start = 0; start < length; start += 256)
+            {
+                const int n = std::min (256, length - start);
+                const float* in[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
+                bank.convolver.process (in, 2, n, weights, out.getArrayOfWritePointers());
+
+                for (int c = 0; c < 2; ++c)
+                    audio.copyFrom (c, start, out, c, 0, n);
+            }
+
+            return audio;
+        }
     };
 }

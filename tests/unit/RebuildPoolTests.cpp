@@ -56,37 +56,8 @@ namespace
         if (length == 0)
             return responses;
 
-        auto& bank = rig.slots.playing (slot);
-        const juce::ScopedLock sl (rig.betweenBlocks);
-
         for (int variant = 0; variant < numIrVariants; ++variant)
-        {
-            juce::AudioBuffer<float> audio (2, length), out (2, 256);
-            audio.clear();
-            audio.setSample (0, 0, 1.0f);
-            audio.setSample (1, 0, 1.0f);
-
-            std::array<std::vector<float>, numIrVariants> weight;
-            SlotConvolver::BlockWeights weights;
-
-            for (size_t v = 0; v < weight.size(); ++v)
-            {
-                weight[v].assign (256, (int) v == variant ? 1.0f : 0.0f);
-                weights.perSample[v] = weight[v].data();
-            }
-
-            for (int start = 0; start < length; start += 256)
-            {
-                const int n = std::min (256, length - start);
-                const float* in[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
-                bank.convolver.process (in, 2, n, weights, out.getArrayOfWritePointers());
-
-                for (int c = 0; c < 2; ++c)
-                    audio.copyFrom (c, start, out, c, 0, n);
-            }
-
-            responses.push_back (std::move (audio));
-        }
+            responses.push_back (rig.impulseThrough (rig.slots.playing (slot), variant, length));
 
         return responses;
     }

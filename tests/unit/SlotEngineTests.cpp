@@ -30,35 +30,7 @@ namespace
         /** An impulse through one of a slot's variants, between blocks. */
         juce::AudioBuffer<float> impulseThrough (ConvolverBank& bank, IrVariant variant, int length)
         {
-            juce::AudioBuffer<float> audio (2, length), out (2, 256);
-            audio.clear();
-
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.setSample (c, 0, 1.0f);
-
-            // The variant alone, weighed 1 at every sample.
-            std::array<std::vector<float>, numIrVariants> weight;
-            SlotConvolver::BlockWeights weights;
-
-            for (size_t v = 0; v < weight.size(); ++v)
-            {
-                weight[v].assign (256, v == (size_t) variantIndex (variant) ? 1.0f : 0.0f);
-                weights.perSample[v] = weight[v].data();
-            }
-
-            const juce::ScopedLock sl (rig.betweenBlocks);
-
-            for (int start = 0; start < length; start += 256)
-            {
-                const int n = std::min (256, length - start);
-                const float* in[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
-                bank.convolver.process (in, 2, n, weights, out.getArrayOfWritePointers());
-
-                for (int c = 0; c < 2; ++c)
-                    audio.copyFrom (c, start, out, c, 0, n);
-            }
-
-            return audio;
+            return rig.impulseThrough (bank, variantIndex (variant), length);
         }
 
         TempFolder commonData;
