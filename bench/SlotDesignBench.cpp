@@ -2,6 +2,7 @@
 #include "engine/RefineDesign.h"
 #include "engine/SlotAnalysis.h"
 #include "engine/SlotDesign.h"
+#include "engine/SlotIrSet.h"
 #include "engine/WorkerPool.h"
 #include "BenchIrs.h"
 
@@ -33,6 +34,37 @@ namespace
 
         for (auto _ : state)
             benchmark::DoNotOptimize (designSlot (ir, irCase.sampleRate, false));
+    }
+
+    std::array<juce::AudioBuffer<float>, numIrVariants> sixVariants (IrCase irCase)
+    {
+        std::array<juce::AudioBuffer<float>, numIrVariants> variants;
+
+        for (size_t v = 0; v < variants.size(); ++v)
+            variants[v] = cabinetIr (irCase.numChannels, irCase.length(), (juce::int64) (v + 1));
+
+        return variants;
+    }
+
+    // What an idle slot's convolver takes outright on a prepare or a project
+    // opening: the six variants cut into partition spectra for a host's
+    // block of 256, on the pool an instance shares.
+    void buildIrSet (benchmark::State& state, IrCase irCase)
+    {
+        const auto variants = sixVariants (irCase);
+        const auto pool = WorkerPool::shared();
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SlotIrSet (variants, irCase.sampleRate, layoutFor (48000.0, 256, 2), pool.get()));
+    }
+
+    // The same on one thread, as on a machine with one core.
+    void buildIrSetWithoutWorkers (benchmark::State& state, IrCase irCase)
+    {
+        const auto variants = sixVariants (irCase);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SlotIrSet (variants, irCase.sampleRate, layoutFor (48000.0, 256, 2)));
     }
 
     /** A slot bank prepared as the processor prepares it for a host, with
@@ -165,3 +197,7 @@ BENCHMARK_CAPTURE (sumGramMatrix, mono_200ms_44k, mono200ms44k)->Unit (benchmark
 BENCHMARK_CAPTURE (sumGramMatrix, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (standaloneLoudnessAndGram, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (standaloneLoudnessAndGram, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (buildIrSet, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (buildIrSet, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (buildIrSetWithoutWorkers, mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (buildIrSetWithoutWorkers, stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);

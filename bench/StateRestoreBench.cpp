@@ -9,7 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -98,17 +101,20 @@ namespace
         }
     }
 
-    /** The anchor's restore: read both files (the first two seconds, at most
-        two channels, as the plug-in reads them) and hand each to a JUCE
-        engine, which does the rest on its own thread. */
+    using Engines = std::array<juce::dsp::Convolution, 2>;
+
+    /** How a plain loader restores: read both files (the first two seconds
+        less `shortenBy` samples, at most two channels, as the plug-in reads
+        them) and hand each to a JUCE engine, which builds it on its own
+        thread. */
     void loadPlainly (juce::AudioFormatManager& formats, const std::array<juce::File, 2>& files,
-                      std::array<juce::dsp::Convolution, 2>& engines)
+                      Engines& engines, int shortenBy = 0)
     {
         for (size_t slot = 0; slot < 2; ++slot)
         {
             std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (files[slot]));
             const auto channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
-            const auto length = (int) std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0));
+            const auto length = (int) std::min (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0)) - shortenBy;
 
             juce::AudioBuffer<float> ir (channels, length);
             reader->read (&ir, 0, length, 0, true, channels > 1);
@@ -118,25 +124,97 @@ namespace
         }
     }
 
-    // The anchor of a playing instance's restore: two prepared engines.
-    void restoreWithPlainLoader (benchmark::State& state, IrCase irCase)
+    /** Plays blocks of silence through the engines, as the host's audio
+        thread would, until each has swapped in an engine whose IR size is no
+        longer `previousSizes` (an engine only reports the size of the IR it
+        plays). Between blocks it lets the loader's own thread work; the
+        time that takes is the loader's. False if an engine never swaps. */
+    bool playUntilEachTakesItsIr (Engines& engines, const std::array<int, 2>& previousSizes,
+                                  juce::AudioBuffer<float>& block)
+    {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        for (;;)
+        {
+            bool allPlayNewIr = true;
+
+            for (size_t slot = 0; slot < 2; ++slot)
+            {
+                if (engines[slot].getCurrentIRSize() != previousSizes[slot])
+                    continue;
+
+                block.clear();
+                juce::dsp::AudioBlock<float> audio (block);
+                engines[slot].process (juce::dsp::ProcessContextReplacing<float> (audio));
+                allPlayNewIr = allPlayNewIr && engines[slot].getCurrentIRSize() != previousSizes[slot];
+            }
+
+            if (allPlayNewIr)
+                return true;
+
+            if (std::chrono::steady_clock::now() > giveUpAt)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    }
+
+    /** Plays the engines through the crossfade JUCE runs after a swap: an
+        engine takes no new IR until its fade from the old one is over. */
+    void playThroughCrossfade (Engines& engines, juce::AudioBuffer<float>& block)
+    {
+        constexpr double crossfadeSeconds = 0.05;
+        const auto blocks = (int) std::ceil (crossfadeSeconds * hostRate / hostBlock) + 1;
+
+        for (auto& engine : engines)
+            for (int i = 0; i < blocks; ++i)
+            {
+                block.clear();
+                juce::dsp::AudioBlock<float> audio (block);
+                engine.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            }
+    }
+
+    // The anchor of a playing instance's restore: a plain loader with two
+    // prepared engines that play on, whose restore is over when both engines
+    // play the new IRs. JUCE builds a new engine for every IR it is handed,
+    // so the iterations alternate between the whole two seconds and one
+    // sample less only to tell the new engines from the old by their size.
+    void restoreWithPlainLoaderUntilPlaying (benchmark::State& state, IrCase irCase)
     {
         const auto files = twoIrFiles (irCase);
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
+        juce::AudioBuffer<float> block (2, hostBlock);
 
-        std::array<juce::dsp::Convolution, 2> engines;
+        Engines engines;
 
         for (auto& engine : engines)
             engine.prepare ({ hostRate, (juce::uint32) hostBlock, 2 });
 
+        int shortenBy = 0;
+
         for (auto _ : state)
-            loadPlainly (formats, files, engines);
+        {
+            const std::array previousSizes { engines[0].getCurrentIRSize(), engines[1].getCurrentIRSize() };
+            shortenBy = 1 - shortenBy;
+            loadPlainly (formats, files, engines, shortenBy);
+
+            if (! playUntilEachTakesItsIr (engines, previousSizes, block))
+            {
+                state.SkipWithError ("an engine did not take its IR");
+                break;
+            }
+
+            state.PauseTiming();
+            playThroughCrossfade (engines, block);
+            state.ResumeTiming();
+        }
     }
 
-    // The anchor of a new instance's restore: the loader and its two engines
-    // are made afresh, as a new instance would make them.
-    void restoreWithNewPlainLoader (benchmark::State& state, IrCase irCase)
+    // The anchor of a project opening: a new plain loader reads the files,
+    // then the host prepares it, which builds both engines before it returns.
+    void openProjectWithPlainLoader (benchmark::State& state, IrCase irCase)
     {
         const auto files = twoIrFiles (irCase);
 
@@ -144,10 +222,17 @@ namespace
         {
             auto formats = std::make_unique<juce::AudioFormatManager>();
             formats->registerBasicFormats();
-            auto engines = std::make_unique<std::array<juce::dsp::Convolution, 2>>();
+            auto engines = std::make_unique<Engines>();
             loadPlainly (*formats, files, *engines);
 
+            for (auto& engine : *engines)
+                engine.prepare ({ hostRate, (juce::uint32) hostBlock, 2 });
+
             state.PauseTiming();
+
+            if ((*engines)[0].getCurrentIRSize() < 2 || (*engines)[1].getCurrentIRSize() < 2)
+                state.SkipWithError ("an engine did not take its IR");
+
             engines.reset();
             formats.reset();
             state.ResumeTiming();
@@ -155,10 +240,10 @@ namespace
     }
 } // namespace
 
-BENCHMARK_CAPTURE (restoreWithPlainLoader, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreWithPlainLoaderUntilPlaying, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreState, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreWithNewPlainLoader, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreStateIntoNewInstance, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (openProjectWithPlainLoader, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (openProject, two_stereo_2s_48k, stereo2s48k)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (restoreWithPlainLoader, two_mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (restoreWithPlainLoaderUntilPlaying, two_mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (restoreState, two_mono_200ms_44k, mono200ms44k)->Unit (benchmark::kMillisecond);

@@ -353,7 +353,7 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
 
         if (idle)
         {
-            auto set = std::make_unique<SlotIrSet> (designed.variants, impulseRate, layout);
+            auto set = std::make_unique<SlotIrSet> (designed.variants, impulseRate, layout, pool.get());
             // Taken out under the locks and freed after them: freeing a set
             // of long IRs while holding the between-blocks lock would hold
             // up the audio thread.
@@ -387,7 +387,7 @@ void SlotBank::install (ConvolverBank& bank, DesignedSlot&& designed, double imp
                         return;
                 }
 
-                auto set = std::make_unique<SlotIrSet> (*variants, impulseRate, layout);
+                auto set = std::make_unique<SlotIrSet> (*variants, impulseRate, layout, pool.get());
                 // A set posted before that the audio thread never took is
                 // taken out under the lock and freed after it, so that the
                 // lock is never held for the freeing.

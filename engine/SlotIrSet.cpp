@@ -4,6 +4,7 @@
 #include "engine/SlotIrSet.h"
 
 #include "engine/DspMath.h"
+#include "engine/WorkerPool.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -86,18 +87,29 @@ juce::AudioBuffer<float> resampledIr (const juce::AudioBuffer<float>& ir, double
 }
 
 //==============================================================================
-SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layoutIn)
+SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layoutIn,
+                      WorkerPool* pool)
     : layout (layoutIn)
 {
     jassert (layout.headSize > 0 && layout.tailSize > 0);
 
+    // Each variant is resampled, and each variant's channel transformed, into
+    // memory of its own, so the set is the same to the bit on any number of
+    // threads.
+    WorkerPool callerAlone (0);
+    auto& sharing = pool != nullptr ? *pool : callerAlone;
+
     std::array<juce::AudioBuffer<float>, numIrVariants> irs;
 
-    for (size_t v = 0; v < (size_t) numIrVariants; ++v)
+    sharing.run (numIrVariants, [&] (int v, int)
     {
-        irs[v] = resampledIr (variants[v], fileRate, layout.sampleRate);
-        irChannels = std::max (irChannels, std::min (maxConvolverChannels, irs[v].getNumChannels()));
-        length = std::max (length, irs[v].getNumSamples());
+        irs[(size_t) v] = resampledIr (variants[(size_t) v], fileRate, layout.sampleRate);
+    });
+
+    for (const auto& ir : irs)
+    {
+        irChannels = std::max (irChannels, std::min (maxConvolverChannels, ir.getNumChannels()));
+        length = std::max (length, ir.getNumSamples());
     }
 
     length = juce::jlimit (1, std::max (1, layout.maxIrLength), length);
@@ -109,46 +121,49 @@ SlotIrSet::SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>&
     perChannel = (size_t) numHeadParts * 2 * (size_t) headBins + (size_t) numTailParts * 2 * (size_t) tailBins;
     data.assign (perChannel * (size_t) irChannels * numSetKinds, 0.0f);
 
-    juce::dsp::FFT headFft (fftOrderFor (2 * layout.headSize)), tailFft (fftOrderFor (2 * layout.tailSize));
-    std::vector<float> work ((size_t) 4 * (size_t) layout.tailSize + 4);
+    // Planned here, once, and run from every thread: running a plan on
+    // buffers of one's own is safe side by side, planning is not.
+    const juce::dsp::FFT headFft (fftOrderFor (2 * layout.headSize)), tailFft (fftOrderFor (2 * layout.tailSize));
+    std::vector<std::vector<float>> workOf ((size_t) sharing.maxParticipants(),
+                                            std::vector<float> ((size_t) 4 * (size_t) layout.tailSize + 4));
 
-    const auto transform = [&] (const float* source, int available, int partSize, const juce::dsp::FFT& fft, float* split)
+    sharing.run (numIrVariants * irChannels, [&] (int piece, int participant)
     {
-        std::fill (work.begin(), work.end(), 0.0f);
+        const auto& ir = irs[(size_t) (piece / irChannels)];
+        const int c = piece % irChannels;
 
-        if (available > 0)
-            std::copy (source, source + std::min (available, partSize), work.begin());
+        if (ir.getNumChannels() == 0)
+            return;
 
-        fft.performRealOnlyForwardTransform (work.data(), true);
-        splitBins (work.data(), split, partSize + 1);
-    };
+        auto& work = workOf[(size_t) participant];
 
-    for (int v = 0; v < numIrVariants; ++v)
-    {
-        const auto& ir = irs[(size_t) v];
-
-        for (int c = 0; c < irChannels; ++c)
+        const auto transform = [&work] (const float* source, int available, int partSize, const juce::dsp::FFT& fft, float* split)
         {
-            if (ir.getNumChannels() == 0)
-                continue;
+            std::fill (work.begin(), work.end(), 0.0f);
 
-            const float* samples = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
-            const int n = std::min (ir.getNumSamples(), length);
-            float* out = spectra (v, c);
+            if (available > 0)
+                std::copy (source, source + std::min (available, partSize), work.begin());
 
-            for (int p = 0; p < numHeadParts; ++p)
-                transform (samples + p * layout.headSize, n - p * layout.headSize, layout.headSize, headFft,
-                           out + (size_t) p * 2 * (size_t) headBins);
+            fft.performRealOnlyForwardTransform (work.data(), true);
+            splitBins (work.data(), split, partSize + 1);
+        };
 
-            out += (size_t) numHeadParts * 2 * (size_t) headBins;
+        const float* samples = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
+        const int n = std::min (ir.getNumSamples(), length);
+        float* out = spectra (piece / irChannels, c);
 
-            for (int p = 0; p < numTailParts; ++p)
-            {
-                const int start = layout.tailStart() + p * layout.tailSize;
-                transform (samples + start, n - start, layout.tailSize, tailFft, out + (size_t) p * 2 * (size_t) tailBins);
-            }
+        for (int p = 0; p < numHeadParts; ++p)
+            transform (samples + p * layout.headSize, n - p * layout.headSize, layout.headSize, headFft,
+                       out + (size_t) p * 2 * (size_t) headBins);
+
+        out += (size_t) numHeadParts * 2 * (size_t) headBins;
+
+        for (int p = 0; p < numTailParts; ++p)
+        {
+            const int start = layout.tailStart() + p * layout.tailSize;
+            transform (samples + start, n - start, layout.tailSize, tailFft, out + (size_t) p * 2 * (size_t) tailBins);
         }
-    }
+    });
 }
 
 float* SlotIrSet::spectra (int kind, int channel) noexcept

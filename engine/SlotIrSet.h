@@ -11,6 +11,7 @@ namespace hollvane
 {
 
 class SlotConvolver;
+class WorkerPool;
 
 /** What a set plays: the six variants, then two weighted sums of them (one
     that plays while the other is formed for new weights). */
@@ -59,8 +60,11 @@ public:
     /** variants are at fileRate, in IrVariant order, with one or two
         channels (a channel a variant lacks is taken from its first). The IRs
         are resampled to the layout's rate as JUCE's convolution resamples
-        them, with the same gain of fileRate over the processing rate. */
-    SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layout);
+        them, with the same gain of fileRate over the processing rate. With a
+        pool, its threads share the resampling and the transforms; the set is
+        the same to the bit either way. */
+    SlotIrSet (const std::array<juce::AudioBuffer<float>, numIrVariants>& variants, double fileRate, const ConvolverLayout& layout,
+               WorkerPool* pool = nullptr);
 
     const ConvolverLayout& getLayout() const noexcept { return layout; }
     int getLength() const noexcept { return length; }

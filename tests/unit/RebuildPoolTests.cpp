@@ -5,6 +5,7 @@
 
 #include "engine/SlotBank.h"
 #include "engine/SlotDesign.h"
+#include "engine/SlotIrSet.h"
 #include "engine/WorkerPool.h"
 #include "support/ProcessorHarness.h"
 
@@ -281,6 +282,63 @@ TEST (RebuildPool, ASlotDesignIsTheSameToTheBitWithAnyPool)
             SCOPED_TRACE (workers);
             WorkerPool pool (workers);
             expectSameDesign (expected, designSlot (c.ir, c.rate, c.absolute, pool));
+        }
+    }
+}
+
+TEST (RebuildPool, AnIrSetIsTheSameToTheBitWithAnyPool)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> channelsPerVariant; // one entry per variant
+        int length;
+        double fileRate;
+        ConvolverLayout layout;
+    };
+
+    const Case cases[] = {
+        { "stereo 2 s at 48 kHz, block 256", { 2, 2, 2, 2, 2, 2 }, 96000, 48000.0, layoutFor (48000.0, 256, 2) },
+        { "mono 200 ms at 44.1 kHz into 48 kHz", { 1, 1, 1, 1, 1, 1 }, 8820, 44100.0, layoutFor (48000.0, 256, 2) },
+        { "variants of one and two channels, block 64", { 2, 1, 2, 1, 1, 2 }, 30000, 48000.0, layoutFor (48000.0, 64, 2) },
+        { "a variant without channels", { 2, 0, 2, 2, 2, 2 }, 12000, 48000.0, layoutFor (48000.0, 512, 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::array<juce::AudioBuffer<float>, numIrVariants> variants;
+
+        for (size_t v = 0; v < variants.size(); ++v)
+            variants[v] = c.channelsPerVariant[v] == 0 ? juce::AudioBuffer<float>()
+                                                       : harness::decayingIr (c.length, c.channelsPerVariant[v], (juce::uint32) (31 + v));
+
+        const SlotIrSet expected (variants, c.fileRate, c.layout);
+        const auto headFloats = (size_t) 2 * (size_t) (c.layout.headSize + 1);
+        const auto tailFloats = (size_t) 2 * (size_t) (c.layout.tailSize + 1);
+
+        for (const int workers : workerCounts)
+        {
+            SCOPED_TRACE (workers);
+            WorkerPool pool (workers);
+            const SlotIrSet built (variants, c.fileRate, c.layout, &pool);
+
+            ASSERT_EQ (built.getLength(), expected.getLength());
+            ASSERT_EQ (built.getNumIrChannels(), expected.getNumIrChannels());
+            ASSERT_EQ (built.headParts(), expected.headParts());
+            ASSERT_EQ (built.tailParts(), expected.tailParts());
+
+            for (int kind = 0; kind < numIrVariants; ++kind)
+                for (int channel = 0; channel < expected.getNumIrChannels(); ++channel)
+                {
+                    for (int part = 0; part < expected.headParts(); ++part)
+                        ASSERT_EQ (std::memcmp (built.head (kind, channel, part), expected.head (kind, channel, part), sizeof (float) * headFloats), 0)
+                            << "variant " << kind << ", channel " << channel << ", head part " << part;
+
+                    for (int part = 0; part < expected.tailParts(); ++part)
+                        ASSERT_EQ (std::memcmp (built.tail (kind, channel, part), expected.tail (kind, channel, part), sizeof (float) * tailFloats), 0)
+                            << "variant " << kind << ", channel " << channel << ", tail part " << part;
+                }
         }
     }
 }
