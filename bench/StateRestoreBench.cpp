@@ -57,8 +57,9 @@ namespace
             state.SkipWithError ("a slot did not load");
     }
 
-    // The restore alone into a new instance that no host has prepared yet.
-    void restoreStateIntoNewInstance (benchmark::State& state, IrCase irCase)
+    /** A new instance takes the state, and with a project opening the host
+        then prepares it; what the host does is timed. */
+    void restoreIntoNewInstance (benchmark::State& state, IrCase irCase, bool thenPrepare)
     {
         const auto blob = stateWithBoth (twoIrFiles (irCase));
 
@@ -70,26 +71,8 @@ namespace
 
             processor->setStateInformation (blob.getData(), (int) blob.getSize());
 
-            state.PauseTiming();
-            processor.reset();
-            state.ResumeTiming();
-        }
-    }
-
-    // A project opening: the host restores the state of a new instance, then
-    // prepares it; both are timed.
-    void openProject (benchmark::State& state, IrCase irCase)
-    {
-        const auto blob = stateWithBoth (twoIrFiles (irCase));
-
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            auto processor = std::make_unique<HollvaneAudioProcessor> (juce::File::getSpecialLocation (juce::File::tempDirectory));
-            state.ResumeTiming();
-
-            processor->setStateInformation (blob.getData(), (int) blob.getSize());
-            processor->prepareToPlay (hostRate, hostBlock);
+            if (thenPrepare)
+                processor->prepareToPlay (hostRate, hostBlock);
 
             state.PauseTiming();
 
@@ -99,6 +82,19 @@ namespace
             processor.reset();
             state.ResumeTiming();
         }
+    }
+
+    // The restore alone into a new instance that no host has prepared yet.
+    void restoreStateIntoNewInstance (benchmark::State& state, IrCase irCase)
+    {
+        restoreIntoNewInstance (state, irCase, false);
+    }
+
+    // A project opening: the host restores the state of a new instance, then
+    // prepares it.
+    void openProject (benchmark::State& state, IrCase irCase)
+    {
+        restoreIntoNewInstance (state, irCase, true);
     }
 
     using Engines = std::array<juce::dsp::Convolution, 2>;
