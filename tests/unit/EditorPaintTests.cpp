@@ -40,6 +40,9 @@ namespace
         return s;
     }
 
+    // The pointers point into the items, so a temporary list would leave them dangling.
+    std::vector<const PaintItem*> textsIn (std::vector<PaintItem>&& items, R box) = delete;
+
     std::vector<const PaintItem*> textsIn (const std::vector<PaintItem>& items, R box)
     {
         std::vector<const PaintItem*> found;
@@ -469,7 +472,8 @@ TEST_F (EditorPaintFromControls, EachReadoutShowsItsParameter)
     for (const auto& c : cases)
     {
         setPlain (c.id, c.value);
-        const auto found = textsIn (hollvane::editorPaintItems (editor->paintState()), c.box);
+        const auto items = hollvane::editorPaintItems (editor->paintState());
+        const auto found = textsIn (items, c.box);
         ASSERT_EQ (found.size(), 1u) << c.id;
         EXPECT_EQ (found.front()->text, c.text) << c.id;
     }
