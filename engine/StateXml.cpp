@@ -125,7 +125,9 @@ namespace
     class TreeBuilder
     {
     public:
-        explicit TreeBuilder (XML_Parser p) : parser (p)
+        /** restoreParked: whether the text had references parked, so that
+            values must be looked through for them. */
+        TreeBuilder (XML_Parser p, bool restoreParked) : parser (p), parkedText (restoreParked)
         {
             XML_SetUserData (parser, this);
             XML_SetStartDoctypeDeclHandler (parser, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -219,7 +221,7 @@ namespace
                     return;
                 }
 
-                element->setAttribute (juce::Identifier (attributeName), unparked (juce::String::fromUTF8 (attribute[1])));
+                element->setAttribute (juce::Identifier (attributeName), valueOf (juce::String::fromUTF8 (attribute[1])));
             }
 
             open.push_back ({ std::move (element), {} });
@@ -264,7 +266,7 @@ namespace
             if (refused || open.empty())
                 return;
 
-            auto content = unparked (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size()));
+            auto content = valueOf (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size()));
             pendingText.clear();
 
             if (! evenWhiteSpace && ! content.containsNonWhitespaceChars())
@@ -276,7 +278,10 @@ namespace
             open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
         }
 
+        juce::String valueOf (const juce::String& text) const { return parkedText ? unparked (text) : text; }
+
         XML_Parser parser;
+        const bool parkedText;
         std::vector<OpenElement> open;
         std::unique_ptr<juce::XmlElement> root;
         std::string pendingText;
@@ -340,8 +345,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     if (parked.size() > (size_t) maxDocumentBytes)
         return {};
 
-    return parked.empty() ? TreeBuilder (parser.get()).parse (utf8, (int) length)
-                          : TreeBuilder (parser.get()).parse (parked.data(), (int) parked.size());
+    return parked.empty() ? TreeBuilder (parser.get(), false).parse (utf8, (int) length)
+                          : TreeBuilder (parser.get(), true).parse (parked.data(), (int) parked.size());
 }
 
 juce::ValueTree valueTreeFromElement (const juce::XmlElement& xml)
