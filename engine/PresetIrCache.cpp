@@ -57,10 +57,17 @@ StagedPresetIr::StagedPresetIr (const juce::File& cacheFolder, const juce::Strin
 
 StagedPresetIr::Staging StagedPresetIr::stage()
 {
-    if (staged.write (content.getData(), content.getSize()) != SafeWrite::done)
-        return Staging::couldNotWrite;
+    // Checked in memory, by the extension its cache name gives it, so that
+    // an IR the loader refuses never reaches the folder.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    IrFileContents contents;
+    juce::String ignored;
 
-    return loadsAsAnIr (staged.getFile()) ? Staging::staged : Staging::refused;
+    if (! readIrFromMemory (formats, content, name, contents, ignored))
+        return Staging::refused;
+
+    return staged.write (content.getData(), content.getSize()) == SafeWrite::done ? Staging::staged : Staging::couldNotWrite;
 }
 
 juce::File StagedPresetIr::place()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IrFiles.h"
 #include "engine/Parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -50,11 +51,9 @@ bool naturallyBefore (const juce::String& a, const juce::String& b);
     for "???", which would otherwise be the hidden file ".hvpreset". */
 juce::String presetFileName (const juce::String& presetName);
 
-/** The largest IR file a preset embeds: four times what the loader ever
-    takes from a file (two seconds of at most 2^21 frames in two 32-bit
-    channels), which leaves room for files with more channels or a longer
-    tail than the loader reads. */
-inline constexpr juce::int64 maxEmbeddedIrBytes = juce::int64 { 64 } << 20;
+/** The largest IR file a preset embeds: as much as the loader reads of any
+    file, so that what is embedded is checked whole when a preset loads. */
+inline constexpr juce::int64 maxEmbeddedIrBytes = maxIrBytesRead;
 
 /** The largest preset file read: two embedded IRs of maxEmbeddedIrBytes in
     JUCE's base-64 form (four characters for three bytes), and room for the

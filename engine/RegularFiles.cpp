@@ -52,6 +52,11 @@ std::optional<FileStart> readRegularFileStart (const juce::File& file, juce::int
         }
     }
 
+    // A failed read ends the loop as the file's end would: what came before
+    // it is no whole file.
+    if (in.getStatus().failed())
+        return std::nullopt;
+
     if ((juce::int64) start.bytes.getSize() > maxBytes)
     {
         start.bytes.setSize ((size_t) maxBytes);
