@@ -81,9 +81,10 @@ void SlotBank::prepare (const juce::dsp::ProcessSpec& spec)
         if (auto input = holdsAnIr ? inputFromRawImpulse (slot) : inputFromLastBuild (slot))
             inputs.push_back (std::move (*input));
 
-    preparing = true;
+    // Reset however the rebuild ends: a slot left "preparing" would swap sets
+    // under a playing slot with no fade.
+    const juce::ScopedValueSetter<bool> preparingNow (preparing, true);
     rebuildSideBySide (std::move (inputs));
-    preparing = false;
 }
 
 bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* error, bool absolute)
@@ -106,7 +107,7 @@ bool SlotBank::loadIrFile (Slot slot, const juce::File& file, juce::String* erro
     // A new A lines B up afresh; B needs only A's raw IR for that, so the two
     // rebuilds run side by side.
     if (slot == Slot::A)
-        rebuildSideBySide (rawImpulsesOf (true, holdsImpulse (Slot::B)));
+        rebuildSideBySide (rawImpulsesOf (true, slotB.holdsImpulse.load()));
     else
         rebuildSideBySide (rawImpulsesOf (false, true));
 
@@ -143,7 +144,7 @@ void SlotBank::restore (const std::array<SlotToRestore, 2>& restored)
     {
         storeImpulse (Slot::A, std::move (*contents[0]), *restored[0].file, restored[0].absoluteLevel);
         rebuildA = true;
-        rebuildB = holdsImpulse (Slot::B);
+        rebuildB = slotB.holdsImpulse.load();
     }
 
     // As a load of B would after that; one rebuild of B serves both.
@@ -169,12 +170,6 @@ void SlotBank::restore (const std::array<SlotToRestore, 2>& restored)
     }
 
     rebuildSideBySide (rawImpulsesOf (rebuildA, rebuildB));
-}
-
-bool SlotBank::holdsImpulse (Slot slot) const
-{
-    const juce::ScopedLock sl (slotLock);
-    return bankFor (slot).rawImpulse.getNumSamples() > 0;
 }
 
 void SlotBank::storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute)

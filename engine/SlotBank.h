@@ -151,7 +151,6 @@ private:
     };
 
     void storeImpulse (Slot slot, IrFileContents&& contents, const juce::File& file, bool absolute);
-    bool holdsImpulse (Slot slot) const;
     std::optional<RebuildInput> inputFromRawImpulse (Slot slot) const;
     std::optional<RebuildInput> inputFromLastBuild (Slot slot) const;
     std::vector<RebuildInput> rawImpulsesOf (bool slotA, bool slotB) const;
